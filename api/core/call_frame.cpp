@@ -1,0 +1,142 @@
+#include "core/call_frame.h"
+
+#include <cstdio>
+
+#include "core/error_text.h"
+#include "core/export.h"
+#include "platform/api_lock.h"
+#include "platform/lib_errno.h"
+#include "platform/threads.h"
+#include "platform/tls_keys.h"
+
+extern "C" {
+UBIX_EXPORT int32_t errnos[THREAD_SLOTS + 1];
+UBIX_EXPORT uint32_t tls_index1 = TLS_OUT_OF_INDEXES;
+UBIX_EXPORT uint32_t tls_index2 = TLS_OUT_OF_INDEXES;
+}
+
+int32_t raw_cause_flag = 0;
+
+namespace {
+
+// Thread table: the owner's id (-1 = free) and its liveness token.
+struct thread_entry {
+    int32_t id = -1;
+    live_token token;
+};
+thread_entry thread_table[THREAD_SLOTS];
+
+uint32_t index1() { return __atomic_load_n(&tls_index1, __ATOMIC_ACQUIRE); }
+uint32_t index2() { return __atomic_load_n(&tls_index2, __ATOMIC_ACQUIRE); }
+
+} // namespace
+
+int thread_slot()
+{
+    api_guard lock(api_lock());
+    const int32_t me = platform_thread_id();
+    int free_slot = -1;
+    for (int i = 0; i < THREAD_SLOTS; ++i) {
+        thread_entry &e = thread_table[i];
+        if (e.id == me)
+            return i;
+        if (e.id != -1 && e.token && !token_alive(e.token)) {
+            e.id = -1;
+            e.token.reset();
+        }
+        if (e.id == -1 && free_slot < 0)
+            free_slot = i;
+    }
+    if (free_slot < 0)
+        return THREAD_SLOTS;
+    thread_table[free_slot].id = me;
+    thread_table[free_slot].token = platform_thread_token();
+    return free_slot;
+}
+
+bool call_prologue(call_ctx &ctx)
+{
+    if (index1() == TLS_OUT_OF_INDEXES && !tls_keys_alloc(&tls_index1, &tls_index2))
+        return false;
+    tls_key_set(index1(), &ctx);
+    tls_key_set(index2(), reinterpret_cast<void *>(static_cast<intptr_t>(thread_slot())));
+    ctx.api_ver[0] = 10;
+    ctx.api_ver[1] = 2;
+    ctx.api_ver[2] = 0;
+    ctx.raw_cause_flag = __atomic_load_n(&raw_cause_flag, __ATOMIC_RELAXED);
+    return true;
+}
+
+call_ctx *current_ctx()
+{
+    if (index1() == TLS_OUT_OF_INDEXES)
+        return nullptr;
+    return static_cast<call_ctx *>(tls_key_get(index1()));
+}
+
+static int current_slot()
+{
+    if (index2() == TLS_OUT_OF_INDEXES)
+        return THREAD_SLOTS;
+    intptr_t slot = reinterpret_cast<intptr_t>(tls_key_get(index2()));
+    return (slot >= 0 && slot <= THREAD_SLOTS) ? static_cast<int>(slot) : THREAD_SLOTS;
+}
+
+void store_code(int code)
+{
+    errnos[current_slot()] = code;
+}
+
+int32_t current_code()
+{
+    return errnos[current_slot()];
+}
+
+int map_errno()
+{
+    const int e = lib_errno();
+    switch (e) {
+    case LIB_ENOENT: return C_NOENT;
+    case LIB_EINTR:
+    case WSAEINTR: return C_INTR;
+    case LIB_EBADF:
+    case WSAEBADF:
+    case WSAENOTSOCK: return C_BADFD;
+    case WSAEWOULDBLOCK: return C_BADFLOW;
+    default: return e < 0 ? e : C_OSER;
+    }
+}
+
+int call_ctx_minor()
+{
+    call_ctx *ctx = current_ctx();
+    return ctx ? ctx->api_ver[1] : 0;
+}
+
+void unwind(int code)
+{
+    throw unwind_code{code};
+}
+
+extern "C" UBIX_EXPORT int ubix_errval(const char *prefix)
+{
+    errno_keeper keep;
+    call_ctx ctx;
+    if (!call_prologue(ctx))
+        return -1;
+    const int32_t code = current_code();
+    if (std::fprintf(stderr, "%s %d: %s\n", prefix ? prefix : "(null)", code, code_text(code)) < 0) {
+        store_code(C_SYSER);
+        return -1;
+    }
+    return 0;
+}
+
+UBIX_EXPORT long ubixGetErrno(const void *)
+{
+    errno_keeper keep;
+    call_ctx ctx;
+    if (!call_prologue(ctx))
+        return -1;
+    return current_code();
+}

@@ -1,0 +1,103 @@
+#include "core/registry.h"
+
+#include <cstdlib>
+
+#include "core/call_frame.h"
+#include "platform/api_lock.h"
+#include "platform/lib_errno.h"
+
+list_node str_list = {&str_list, &str_list, &str_list, 0};
+
+namespace {
+
+std::atomic<uint32_t> cluster_counter{0};
+
+// The first member of a bucket whose id field equals value; each link
+// knows its own position in the cluster.
+cluster *find_in(list_node *head, int32_t cluster::*id, int32_t value)
+{
+    for (list_node *n = head->succ; !list_is_head(n); n = n->succ) {
+        cluster *c = list_record<cluster>(n);
+        if (c->*id == value)
+            return c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t cluster_counter_take()
+{
+    return static_cast<int32_t>(cluster_counter.fetch_add(1, std::memory_order_relaxed));
+}
+
+void fd_record_init_lists(fd_record *d)
+{
+    list_init(&d->str_list, LINK_OFFSET(fd_record, str_list));
+    for (int i = 0; i < CL_BUCKETS; ++i) {
+        list_init(&d->appcl[i], static_cast<int16_t>(reinterpret_cast<char *>(&d->appcl[i]) - reinterpret_cast<char *>(d)));
+        list_init(&d->libcl[i], static_cast<int16_t>(reinterpret_cast<char *>(&d->libcl[i]) - reinterpret_cast<char *>(d)));
+    }
+}
+
+fd_record *find_fd_rec(int fd)
+{
+    {
+        api_guard lock(api_lock());
+        for (list_node *n = str_list.succ; !list_is_head(n); n = n->succ) {
+            fd_record *d = list_record<fd_record>(n);
+            if (d->conn.sock == fd)
+                return d;
+        }
+    }
+    set_lib_errno(LIB_EBADF);
+    store_code(C_BADFD);
+    return nullptr;
+}
+
+cluster *find_appcl(fd_record *d, int32_t sao_id)
+{
+    api_guard lock(api_lock());
+    return find_in(&d->appcl[cl_bucket(sao_id)], &cluster::sao_id, sao_id);
+}
+
+cluster *find_libcl(fd_record *d, int32_t aseid)
+{
+    api_guard lock(api_lock());
+    return find_in(&d->libcl[cl_bucket(aseid)], &cluster::aseid, aseid);
+}
+
+void link_cluster(fd_record *d, cluster *c)
+{
+    list_init(&c->appcl_link, LINK_OFFSET(cluster, appcl_link));
+    list_init(&c->libcl_link, LINK_OFFSET(cluster, libcl_link));
+    list_insert_after(&d->appcl[cl_bucket(c->sao_id)], &c->appcl_link);
+    list_insert_after(&d->libcl[cl_bucket(c->aseid)], &c->libcl_link);
+}
+
+void free_cluster(cluster *c)
+{
+    api_guard lock(api_lock());
+    for (list_node *n = str_list.succ; !list_is_head(n); n = n->succ) {
+        fd_record *d = list_record<fd_record>(n);
+        for (auto &bucket : d->appcl) {
+            for (list_node *m = bucket.succ; !list_is_head(m); m = m->succ) {
+                if (list_record<cluster>(m) == c) {
+                    list_unlink(&c->appcl_link);
+                    list_unlink(&c->libcl_link);
+                    delete c;
+                    return;
+                }
+            }
+        }
+    }
+}
+
+bool has_clusters(fd_record *d)
+{
+    api_guard lock(api_lock());
+    for (auto &bucket : d->appcl)
+        if (!list_empty(&bucket))
+            return true;
+    return false;
+}

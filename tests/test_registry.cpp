@@ -1,0 +1,172 @@
+// Intrusive lists, the descriptor list and the association tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/call_frame.h"
+#include "core/registry.h"
+
+namespace {
+
+void expect_consistent(list_node *head, int members)
+{
+    int n = 0;
+    for (list_node *p = head->succ;; p = p->succ) {
+        EXPECT_EQ(p->succ->prev, p);
+        EXPECT_EQ(p->prev->succ, p);
+        EXPECT_EQ(p->head, head);
+        if (p == head)
+            break;
+        ++n;
+    }
+    EXPECT_EQ(n, members);
+    EXPECT_EQ(list_count(head), members);
+}
+
+struct item {
+    int value;
+    list_node link;
+};
+
+// A descriptor record linked into str_list for the length of a test.
+struct linked_fd {
+    std::unique_ptr<fd_record> d = std::make_unique<fd_record>();
+    explicit linked_fd(int sock)
+    {
+        fd_record_init_lists(d.get());
+        d->conn.sock = sock;
+        list_insert_after(&str_list, &d->str_list);
+    }
+    ~linked_fd() { list_unlink(&d->str_list); }
+};
+
+cluster *new_cluster(fd_record *d, int32_t sao_id, int32_t aseid)
+{
+    auto *c = new cluster{};
+    c->sao_id = sao_id;
+    c->aseid = aseid;
+    link_cluster(d, c);
+    return c;
+}
+
+} // namespace
+
+TEST(List, InsertAndUnlinkKeepInvariants)
+{
+    list_node head;
+    list_init(&head, 0);
+    expect_consistent(&head, 0);
+    EXPECT_EQ(list_foreach(&head, [](list_node *, int) { return 7; }, 0), 0);
+
+    item a{1, {}}, b{2, {}}, c{3, {}};
+    for (item *i : {&a, &b, &c})
+        list_init(&i->link, LINK_OFFSET(item, link));
+    EXPECT_EQ(list_insert_after(&head, &a.link), &a.link);
+    list_insert_after(&head, &b.link);  // newest first: b a
+    list_insert_before(&head, &c.link); // at the end: b a c
+    expect_consistent(&head, 3);
+    EXPECT_EQ(list_record<item>(head.succ)->value, 2);
+    EXPECT_EQ(list_record<item>(head.prev)->value, 3);
+    EXPECT_EQ(list_record<item>(head.succ->succ)->value, 1);
+
+    // foreach stops at the first non-zero result and returns it
+    int r = list_foreach(&head, [](list_node *n, int arg) {
+        return list_record<item>(n)->value == arg ? arg * 10 : 0;
+    }, 1);
+    EXPECT_EQ(r, 10);
+
+    EXPECT_EQ(list_unlink(&a.link), &a.link);
+    expect_consistent(&head, 2);
+    EXPECT_TRUE(list_is_head(&a.link));
+    EXPECT_EQ(a.link.offset, LINK_OFFSET(item, link));
+    // a second unlink passes the check and changes nothing
+    EXPECT_EQ(list_unlink(&a.link), &a.link);
+    expect_consistent(&head, 2);
+}
+
+TEST(List, AnchorCheckRefusesBrokenLinks)
+{
+    list_node head, x, stray;
+    list_init(&head, 0);
+    list_init(&x, 0);
+    list_insert_after(&head, &x);
+    list_node saved = x;
+    x.prev = &stray;  // neighbours disagree
+    list_init(&stray, 0);
+    EXPECT_EQ(list_unlink(&x), nullptr);
+    EXPECT_EQ(list_insert_after(&x, &stray), nullptr);
+    EXPECT_EQ(list_insert_before(&x, &stray), nullptr);
+    EXPECT_EQ(head.succ, &x);  // nothing changed
+    x = saved;
+    expect_consistent(&head, 1);
+}
+
+TEST(Registry, BucketRule)
+{
+    struct {
+        int32_t id;
+        int bucket;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {200, 100}, {201, 100}, {202, 0}, {-1, 33}, {-2, 33}};
+    for (const auto &c : cases)
+        EXPECT_EQ(cl_bucket(c.id), c.bucket) << c.id;
+}
+
+TEST(Registry, FindFdRecWalksTheDescriptorList)
+{
+    call_ctx ctx;
+    ASSERT_TRUE(call_prologue(ctx));
+    linked_fd a(1001), b(1002);
+    EXPECT_EQ(find_fd_rec(1001), a.d.get());
+    EXPECT_EQ(find_fd_rec(1002), b.d.get());
+    EXPECT_EQ(list_record<fd_record>(str_list.succ), b.d.get());  // newest first
+    EXPECT_EQ(find_fd_rec(1003), nullptr);
+    EXPECT_EQ(current_code(), C_BADFD);
+}
+
+TEST(Registry, FindAppclReturnsNewestOfSameSaoId)
+{
+    linked_fd fd(2001);
+    cluster *older = new_cluster(fd.d.get(), 7, 100);
+    cluster *newer = new_cluster(fd.d.get(), 7, 102);
+    EXPECT_EQ(find_appcl(fd.d.get(), 7), newer);
+    EXPECT_EQ(find_libcl(fd.d.get(), 100), older);
+    EXPECT_EQ(find_libcl(fd.d.get(), 102), newer);
+    EXPECT_EQ(find_appcl(fd.d.get(), 9), nullptr);
+    // ids sharing a bucket are told apart
+    cluster *neighbour = new_cluster(fd.d.get(), 6, 101);
+    EXPECT_EQ(find_appcl(fd.d.get(), 6), neighbour);
+
+    free_cluster(newer);
+    EXPECT_EQ(find_appcl(fd.d.get(), 7), older);
+    EXPECT_EQ(find_libcl(fd.d.get(), 102), nullptr);
+    free_cluster(older);
+    free_cluster(neighbour);
+    EXPECT_FALSE(has_clusters(fd.d.get()));
+}
+
+TEST(Registry, FreeClusterOfUnlinkedClusterFreesNothing)
+{
+    cluster stray{};
+    stray.sao_id = 5;
+    list_init(&stray.appcl_link, LINK_OFFSET(cluster, appcl_link));
+    list_init(&stray.libcl_link, LINK_OFFSET(cluster, libcl_link));
+    free_cluster(&stray);  // on the stack: freeing it would crash under ASan
+    EXPECT_EQ(stray.sao_id, 5);
+
+    // A cluster of a descriptor that is no longer listed is not freed either.
+    auto d = std::make_unique<fd_record>();
+    fd_record_init_lists(d.get());
+    cluster *c = new_cluster(d.get(), 4, 8);
+    free_cluster(c);
+    EXPECT_EQ(find_appcl(d.get(), 4), c);
+    list_unlink(&c->appcl_link);
+    list_unlink(&c->libcl_link);
+    delete c;
+}
+
+TEST(Registry, ClusterCounterTakesDistinctValues)
+{
+    const int32_t a = cluster_counter_take();
+    const int32_t b = cluster_counter_take();
+    EXPECT_EQ(b, a + 1);
+}
