@@ -72,6 +72,13 @@ struct fd_record {
     std::atomic<int32_t> timer;       // seconds to the next client heartbeat
     std::atomic<int32_t> scHbtTimer;  // seconds of server silence left
 
+    // Holders of the record: the descriptor list from open to close, and
+    // each call that works on it (fd_pin). The last holder to let go runs
+    // `release`, which frees the connection's TLS object, lock and socket
+    // and then the record; null means the record alone is deleted.
+    std::atomic<int32_t> refs;
+    void (*release)(fd_record *d);
+
     bool has(uint32_t flag) const { return (fd_flags.load() & flag) != 0; }
     void set(uint32_t flag) { fd_flags.fetch_or(flag); }
     void clear(uint32_t flag) { fd_flags.fetch_and(~flag); }

@@ -24,6 +24,23 @@ cluster *find_in(list_node *head, int32_t cluster::*id, int32_t value)
     return nullptr;
 }
 
+// The linked record numbered fd, or null (call under api_lock).
+fd_record *linked_record(int fd)
+{
+    for (list_node *n = str_list.succ; !list_is_head(n); n = n->succ) {
+        fd_record *d = list_record<fd_record>(n);
+        if (d->conn.sock == fd)
+            return d;
+    }
+    return nullptr;
+}
+
+void not_open()
+{
+    set_lib_errno(LIB_EBADF);
+    store_code(C_BADFD);
+}
+
 } // namespace
 
 int32_t cluster_counter_take()
@@ -44,15 +61,56 @@ fd_record *find_fd_rec(int fd)
 {
     {
         api_guard lock(api_lock());
-        for (list_node *n = str_list.succ; !list_is_head(n); n = n->succ) {
-            fd_record *d = list_record<fd_record>(n);
-            if (d->conn.sock == fd)
-                return d;
-        }
+        if (fd_record *d = linked_record(fd))
+            return d;
     }
-    set_lib_errno(LIB_EBADF);
-    store_code(C_BADFD);
+    not_open();
     return nullptr;
+}
+
+void fd_record_hold(fd_record *d)
+{
+    d->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void fd_record_drop(fd_record *d)
+{
+    if (d->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (d->release)
+        d->release(d);
+    else
+        delete d;
+}
+
+fd_pin find_fd_pinned(int fd)
+{
+    {
+        api_guard lock(api_lock());
+        if (fd_record *d = linked_record(fd))
+            return fd_pin(d);
+    }
+    not_open();
+    return fd_pin();
+}
+
+void fd_link(fd_record *d)
+{
+    api_guard lock(api_lock());
+    fd_record_hold(d);
+    list_insert_after(&str_list, &d->str_list);
+}
+
+bool fd_unlink(fd_record *d)
+{
+    {
+        api_guard lock(api_lock());
+        if (!fd_is_linked(d))
+            return false;
+        list_unlink(&d->str_list);
+    }
+    fd_record_drop(d);
+    return true;
 }
 
 cluster *find_appcl(fd_record *d, int32_t sao_id)

@@ -2,6 +2,8 @@
 // descriptor.
 #pragma once
 
+#include <utility>
+
 #include "core/records.h"
 
 // Every open descriptor record, newest first.
@@ -18,8 +20,53 @@ int32_t cluster_counter_take();
 void fd_record_init_lists(fd_record *d);
 
 // The open descriptor numbered fd; null with C_BADFD stored and the
-// library errno EBADF when there is none.
+// library errno EBADF when there is none. The record is valid only while
+// the caller holds a pin on it (see below) or api_lock.
 fd_record *find_fd_rec(int fd);
+
+// ---- pinning -------------------------------------------------------------
+// A pinned record, its connection, TLS object, lock and socket number stay
+// valid until the pin is let go, even when another thread closes the
+// descriptor meanwhile: the close only unlinks it and shuts its connection
+// down, so the pinned user's reads and writes fail with EBADF. Every call
+// that works on a descriptor pins it for its whole duration.
+
+// Adds a holder to d. d must be linked (with api_lock held) or pinned.
+void fd_record_hold(fd_record *d);
+
+// Lets go of one holder; the last one runs d's release routine.
+void fd_record_drop(fd_record *d);
+
+struct fd_pin {
+    fd_record *rec = nullptr;
+
+    fd_pin() = default;
+    explicit fd_pin(fd_record *d) : rec(d) { if (d) fd_record_hold(d); }
+    fd_pin(const fd_pin &o) : fd_pin(o.rec) {}
+    fd_pin(fd_pin &&o) noexcept : rec(o.rec) { o.rec = nullptr; }
+    fd_pin &operator=(fd_pin o) noexcept { std::swap(rec, o.rec); return *this; }
+    ~fd_pin() { if (rec) fd_record_drop(rec); }
+
+    fd_record *get() const { return rec; }
+    fd_record *operator->() const { return rec; }
+    explicit operator bool() const { return rec != nullptr; }
+};
+
+// The open descriptor numbered fd, pinned; an empty pin with C_BADFD stored
+// and the library errno EBADF when there is none.
+fd_pin find_fd_pinned(int fd);
+
+// Links a new record at the front of str_list; the list holds it from now
+// on.
+void fd_link(fd_record *d);
+
+// Takes d off str_list and lets go of the list's hold, under api_lock; the
+// caller holds a pin, so d stays valid. False when d was no longer linked
+// (another close took it first).
+bool fd_unlink(fd_record *d);
+
+// True while d is on str_list (call under api_lock).
+inline bool fd_is_linked(const fd_record *d) { return d->str_list.head == &str_list; }
 
 // The newest cluster of d with this sao_id / aseid, or null.
 cluster *find_appcl(fd_record *d, int32_t sao_id);
