@@ -1,0 +1,155 @@
+#include "core/conn_stats.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+
+namespace {
+
+// Built free before any code of the library runs; never destroyed.
+constinit conn_slot conn_stats[CONN_SLOTS];
+
+// Guards the table. A leaf lock: nothing else is taken while it is held.
+constinit std::mutex stats_lock;
+
+uint64_t last_claim = 0;  // under stats_lock
+
+int find_locked(int sock)
+{
+    for (int i = 0; i < CONN_SLOTS; ++i)
+        if (conn_stats[i].sock == sock)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void conn_slot_init(conn_slot *slot)
+{
+    *slot = conn_slot{};
+}
+
+int find_conn_slot(int sock)
+{
+    std::lock_guard lock(stats_lock);
+    return find_locked(sock);
+}
+
+int conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t remote_len, int remote_port)
+{
+    if (sock < 0)
+        return -1;
+    conn_slot s;
+    s.sock = sock;
+    s.ssl = ssl;
+    s.remote_port = remote_port;
+    if (remote && remote_len > 0)
+        std::memcpy(&s.remote_addr, remote, std::min<size_t>(remote_len, sizeof s.remote_addr));
+    socklen_t len = sizeof s.local_addr;
+    if (getsockname(sock, reinterpret_cast<sockaddr *>(&s.local_addr), &len) == 0) {
+        s.local_port = addr_port(&s.local_addr);
+    } else {
+        s.local_addr = {};
+        s.local_port = 0;
+    }
+
+    std::lock_guard lock(stats_lock);
+    const int i = find_locked(-1);
+    if (i < 0)
+        return -1;
+    s.claim = ++last_claim;
+    conn_stats[i] = s;
+    return i;
+}
+
+void conn_slot_release(int sock)
+{
+    if (sock < 0)
+        return;
+    std::lock_guard lock(stats_lock);
+    for (conn_slot &s : conn_stats)
+        if (s.sock == sock)
+            conn_slot_init(&s);
+}
+
+bool conn_slot_read(int index, conn_slot *out)
+{
+    if (index < 0 || index >= CONN_SLOTS)
+        return false;
+    std::lock_guard lock(stats_lock);
+    *out = conn_stats[index];
+    return true;
+}
+
+conn_mark conn_mark_enter(int sock, conn_op op)
+{
+    conn_mark m;
+    m.op = op;
+    if (sock < 0)
+        return m;
+    const int64_t now = std::time(nullptr);
+    std::lock_guard lock(stats_lock);
+    const int i = find_locked(sock);
+    if (i < 0)
+        return m;
+    conn_slot &s = conn_stats[i];
+    if (op == CONN_PUTMSG) {
+        s.putmsg_active = 1;
+        s.putmsg_called = now;
+    } else {
+        s.getmsg_active = 1;
+        s.getmsg_called = now;
+    }
+    m.slot = i;
+    m.claim = s.claim;
+    return m;
+}
+
+void conn_mark_return(const conn_mark &mark)
+{
+    if (mark.slot < 0 || mark.slot >= CONN_SLOTS)
+        return;
+    const int64_t now = std::time(nullptr);
+    std::lock_guard lock(stats_lock);
+    conn_slot &s = conn_stats[mark.slot];
+    if (s.claim != mark.claim)
+        return;
+    if (mark.op == CONN_PUTMSG) {
+        s.putmsg_active = 0;
+        s.putmsg_returned = now;
+    } else {
+        s.getmsg_active = 0;
+        s.getmsg_returned = now;
+    }
+}
+
+char *addr_text(const sockaddr_storage *addr, char *buf, int size)
+{
+    if (!buf || size <= 0)
+        return buf;
+    socklen_t len = 0;
+    if (addr && addr->ss_family == AF_INET)
+        len = sizeof(sockaddr_in);
+    else if (addr && addr->ss_family == AF_INET6)
+        len = sizeof(sockaddr_in6);
+    if (len == 0 || getnameinfo(reinterpret_cast<const sockaddr *>(addr), len, buf, static_cast<socklen_t>(size),
+                                nullptr, 0, NI_NUMERICHOST) != 0) {
+        std::strncpy(buf, "<unknown>", static_cast<size_t>(size) - 1);
+        buf[size - 1] = '\0';
+    }
+    return buf;
+}
+
+uint16_t addr_port(const sockaddr_storage *addr)
+{
+    if (!addr)
+        return 0;
+    if (addr->ss_family == AF_INET)
+        return reinterpret_cast<const sockaddr_in *>(addr)->sin_port;
+    if (addr->ss_family == AF_INET6)
+        return reinterpret_cast<const sockaddr_in6 *>(addr)->sin6_port;
+    return 0;
+}

@@ -1,0 +1,78 @@
+// Connection statistics: one process-wide table with a slot for each open
+// server connection, telling the debug report where a failing connection
+// leads, whether TLS is on and whether a message write or receive was under
+// way and since when. Nothing in the library decides anything by it.
+#pragma once
+
+#include <cstdint>
+#include <sys/socket.h>
+
+struct ssl_st;
+
+constexpr int CONN_SLOTS = 64;
+
+struct conn_slot {
+    int32_t sock = -1;              // the connection's socket; -1: free
+    ssl_st *ssl = nullptr;          // its TLS object, or null
+    int32_t local_port = 0;         // local port, network byte order
+    sockaddr_storage local_addr{};  // local end; zero-filled when unknown
+    int32_t remote_port = 0;        // server port, host byte order
+    sockaddr_storage remote_addr{}; // server address as resolved
+    int32_t putmsg_active = 0;      // 1 while a message write runs
+    int32_t getmsg_active = 0;      // 1 while a message receive runs
+    int64_t getmsg_called = 0;      // calendar times, seconds
+    int64_t getmsg_returned = 0;
+    int64_t putmsg_called = 0;
+    int64_t putmsg_returned = 0;
+    // Number of the claim that holds the slot (0 while free); a message
+    // operation marks its return only in the claim it marked on entry.
+    uint64_t claim = 0;
+};
+static_assert(sizeof(sockaddr_storage) == 128, "socket addresses take 128 bytes");
+
+// Makes slot free: socket -1, everything else zero.
+void conn_slot_init(conn_slot *slot);
+
+// Index of the first slot holding sock (-1 finds the first free slot), or
+// -1 when there is none.
+int find_conn_slot(int sock);
+
+// Claims a free slot for a connection the server has accepted: its socket,
+// TLS object, server address (`remote_len` octets of `remote`) and port
+// (host byte order), and the socket's local end. Taking the free slot is one
+// step, so two connections never share a slot. The slot index, or -1 when
+// every slot is taken (the connection then works without statistics).
+int conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t remote_len, int remote_port);
+
+// Frees every slot holding sock.
+void conn_slot_release(int sock);
+
+// A copy of slot `index` taken in one step; false for an index out of range.
+bool conn_slot_read(int index, conn_slot *out);
+
+// Marks of the two message operations.
+enum conn_op { CONN_PUTMSG, CONN_GETMSG };
+
+// What an operation marked on entry, to mark its return in the same claim.
+struct conn_mark {
+    int slot = -1;
+    uint64_t claim = 0;
+    conn_op op = CONN_PUTMSG;
+};
+
+// Entry into operation op on sock: its slot's flag set and call time noted.
+conn_mark conn_mark_enter(int sock, conn_op op);
+
+// Return from the operation: the flag cleared and the return time noted,
+// unless the slot has been released (and perhaps claimed by another
+// connection) meanwhile.
+void conn_mark_return(const conn_mark &mark);
+
+// Numeric host text of an IPv4 or IPv6 socket address into buf (size
+// octets), or "<unknown>" for another family or when conversion fails.
+// Returns buf.
+char *addr_text(const sockaddr_storage *addr, char *buf, int size);
+
+// Port field (network byte order) of an IPv4 or IPv6 socket address; 0 for
+// another family.
+uint16_t addr_port(const sockaddr_storage *addr);

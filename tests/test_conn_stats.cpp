@@ -1,0 +1,256 @@
+// label: threads
+// The connection statistics table: free at load, claimed by accepted
+// connections, marked by message operations, freed at close.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "core/conn_stats.h"
+
+namespace {
+
+// A TCP connection on a loopback address: listener, client and accepted end.
+struct loopback_pair {
+    int listener = -1, client = -1, served = -1;
+    sockaddr_storage server{};
+    socklen_t server_len = 0;
+
+    explicit loopback_pair(int family = AF_INET)
+    {
+        listener = socket(family, SOCK_STREAM, 0);
+        if (family == AF_INET) {
+            auto *a = reinterpret_cast<sockaddr_in *>(&server);
+            a->sin_family = AF_INET;
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            server_len = sizeof *a;
+        } else {
+            auto *a = reinterpret_cast<sockaddr_in6 *>(&server);
+            a->sin6_family = AF_INET6;
+            a->sin6_addr = in6addr_loopback;
+            server_len = sizeof *a;
+        }
+        if (bind(listener, reinterpret_cast<sockaddr *>(&server), server_len) != 0 || listen(listener, 4) != 0)
+            return;
+        getsockname(listener, reinterpret_cast<sockaddr *>(&server), &server_len);
+        client = socket(family, SOCK_STREAM, 0);
+        if (connect(client, reinterpret_cast<sockaddr *>(&server), server_len) == 0)
+            served = accept(listener, nullptr, nullptr);
+    }
+    ~loopback_pair()
+    {
+        for (int fd : {listener, client, served})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool ok() const { return served >= 0; }
+    int port() const { return ntohs(addr_port(&server)); }
+};
+
+conn_slot slot_at(int i)
+{
+    conn_slot s;
+    EXPECT_TRUE(conn_slot_read(i, &s));
+    return s;
+}
+
+} // namespace
+
+TEST(ConnStats, EverySlotIsFreeAtLoad)
+{
+    for (int i = 0; i < CONN_SLOTS; ++i) {
+        conn_slot s = slot_at(i);
+        EXPECT_EQ(s.sock, -1) << i;
+        EXPECT_EQ(s.ssl, nullptr);
+        EXPECT_EQ(s.local_port, 0);
+        EXPECT_EQ(s.putmsg_called, 0);
+        EXPECT_EQ(s.local_addr.ss_family, 0);
+    }
+    EXPECT_EQ(find_conn_slot(-1), 0);
+    EXPECT_EQ(find_conn_slot(5), -1);
+    conn_slot dummy;
+    EXPECT_FALSE(conn_slot_read(-1, &dummy));
+    EXPECT_FALSE(conn_slot_read(CONN_SLOTS, &dummy));
+}
+
+TEST(ConnStats, ClaimRecordsBothEndsOfARealConnection)
+{
+    for (int family : {AF_INET, AF_INET6}) {
+        loopback_pair p(family);
+        ASSERT_TRUE(p.ok()) << family;
+        auto *fake_ssl = reinterpret_cast<ssl_st *>(0x1000);
+        const int i = conn_slot_claim(p.client, fake_ssl, reinterpret_cast<sockaddr *>(&p.server), p.server_len,
+                                      p.port());
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(find_conn_slot(p.client), i);
+        conn_slot s = slot_at(i);
+        EXPECT_EQ(s.ssl, fake_ssl);
+        EXPECT_EQ(s.remote_port, p.port());
+
+        sockaddr_storage local{};
+        socklen_t len = sizeof local;
+        ASSERT_EQ(getsockname(p.client, reinterpret_cast<sockaddr *>(&local), &len), 0);
+        EXPECT_EQ(s.local_port, addr_port(&local));  // network byte order
+        EXPECT_NE(s.local_port, 0);
+        EXPECT_EQ(std::memcmp(&s.local_addr, &local, len), 0);
+
+        char text[64];
+        const char *want = family == AF_INET ? "127.0.0.1" : "::1";
+        EXPECT_STREQ(addr_text(&s.remote_addr, text, sizeof text), want);
+        EXPECT_STREQ(addr_text(&s.local_addr, text, sizeof text), want);
+
+        conn_slot_release(p.client);
+        EXPECT_EQ(find_conn_slot(p.client), -1);
+        s = slot_at(i);
+        EXPECT_EQ(s.sock, -1);
+        EXPECT_EQ(s.ssl, nullptr);
+        EXPECT_EQ(s.remote_port, 0);
+        EXPECT_EQ(s.remote_addr.ss_family, 0);
+    }
+}
+
+TEST(ConnStats, LocalEndUnknownForANonSocket)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    const int i = conn_slot_claim(fds[0], nullptr, reinterpret_cast<sockaddr *>(&remote), sizeof remote, 9999);
+    ASSERT_GE(i, 0);
+    conn_slot s = slot_at(i);
+    EXPECT_EQ(s.local_port, 0);
+    EXPECT_EQ(s.local_addr.ss_family, 0);
+    EXPECT_EQ(s.remote_port, 9999);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(ConnStats, SixtyFifthConnectionGetsNoSlotUntilOneCloses)
+{
+    for (int sock = 1000; sock < 1000 + CONN_SLOTS; ++sock)
+        ASSERT_EQ(conn_slot_claim(sock, nullptr, nullptr, 0, 1), sock - 1000);
+    EXPECT_EQ(find_conn_slot(-1), -1);
+    EXPECT_EQ(conn_slot_claim(2000, nullptr, nullptr, 0, 1), -1);
+    EXPECT_EQ(find_conn_slot(2000), -1);
+    // marks on a connection without a slot change nothing
+    conn_mark m = conn_mark_enter(2000, CONN_GETMSG);
+    EXPECT_EQ(m.slot, -1);
+    conn_mark_return(m);
+
+    conn_slot_release(1010);
+    EXPECT_EQ(conn_slot_claim(2000, nullptr, nullptr, 0, 1), 10);
+    EXPECT_EQ(find_conn_slot(2000), 10);
+}
+
+TEST(ConnStats, ReleaseFreesEverySlotOfTheSocket)
+{
+    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1), 0);
+    ASSERT_EQ(conn_slot_claim(8, nullptr, nullptr, 0, 1), 1);
+    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1), 2);
+    conn_slot_release(7);
+    EXPECT_EQ(find_conn_slot(7), -1);
+    EXPECT_EQ(find_conn_slot(8), 1);
+    EXPECT_EQ(find_conn_slot(-1), 0);
+    conn_slot_release(-1);  // releasing "no socket" leaves the table alone
+    EXPECT_EQ(find_conn_slot(8), 1);
+    EXPECT_EQ(conn_slot_claim(-1, nullptr, nullptr, 0, 1), -1);
+}
+
+TEST(ConnStats, MarksFollowEntryAndReturn)
+{
+    const int i = conn_slot_claim(40, nullptr, nullptr, 0, 1);
+    ASSERT_GE(i, 0);
+    const int64_t before = time(nullptr);
+    conn_mark put = conn_mark_enter(40, CONN_PUTMSG);
+    conn_mark get = conn_mark_enter(40, CONN_GETMSG);
+    conn_slot s = slot_at(i);
+    EXPECT_EQ(s.putmsg_active, 1);
+    EXPECT_EQ(s.getmsg_active, 1);
+    EXPECT_GE(s.putmsg_called, before);
+    EXPECT_GE(s.getmsg_called, before);
+    EXPECT_EQ(s.putmsg_returned, 0);
+
+    conn_mark_return(put);
+    s = slot_at(i);
+    EXPECT_EQ(s.putmsg_active, 0);
+    EXPECT_EQ(s.getmsg_active, 1);
+    EXPECT_GE(s.putmsg_returned, s.putmsg_called);
+    EXPECT_EQ(s.getmsg_returned, 0);
+    conn_mark_return(get);
+    s = slot_at(i);
+    EXPECT_EQ(s.getmsg_active, 0);
+    EXPECT_GE(s.getmsg_returned, s.getmsg_called);
+}
+
+// A connection closed during a receive, its slot and even its socket number
+// taken by a new connection: the old receive's return leaves the new one's
+// statistics alone.
+TEST(ConnStats, ReturnMarkNeverLandsOnAnotherConnection)
+{
+    const int i = conn_slot_claim(41, nullptr, nullptr, 0, 1);
+    conn_mark old_get = conn_mark_enter(41, CONN_GETMSG);
+    conn_mark old_put = conn_mark_enter(41, CONN_PUTMSG);
+    conn_slot_release(41);
+    ASSERT_EQ(conn_slot_claim(41, nullptr, nullptr, 0, 2), i);  // same slot, same socket number
+    conn_mark new_get = conn_mark_enter(41, CONN_GETMSG);
+
+    conn_mark_return(old_get);
+    conn_mark_return(old_put);
+    conn_slot s = slot_at(i);
+    EXPECT_EQ(s.getmsg_active, 1);  // the new receive still runs
+    EXPECT_EQ(s.getmsg_returned, 0);
+    EXPECT_EQ(s.putmsg_returned, 0);
+    EXPECT_EQ(s.remote_port, 2);
+
+    conn_mark_return(new_get);
+    EXPECT_EQ(slot_at(i).getmsg_active, 0);
+}
+
+TEST(ConnStats, ConcurrentClaimsNeverShareASlot)
+{
+    constexpr int threads = 8, per_thread = CONN_SLOTS / threads;
+    std::vector<int> got(threads * per_thread, -2);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int k = 0; k < per_thread; ++k) {
+                const int sock = 500 + t * per_thread + k;
+                got[t * per_thread + k] = conn_slot_claim(sock, nullptr, nullptr, 0, 1);
+                conn_mark m = conn_mark_enter(sock, CONN_PUTMSG);
+                conn_mark_return(m);
+            }
+        });
+    for (auto &th : pool)
+        th.join();
+    std::set<int> distinct(got.begin(), got.end());
+    EXPECT_EQ(distinct.size(), got.size());
+    EXPECT_EQ(*distinct.begin(), 0);
+    EXPECT_EQ(*distinct.rbegin(), CONN_SLOTS - 1);
+    for (size_t k = 0; k < got.size(); ++k)
+        EXPECT_EQ(slot_at(got[k]).sock, static_cast<int>(500 + k));
+}
+
+TEST(ConnStats, AddressOfAnotherFamily)
+{
+    sockaddr_storage a{};
+    reinterpret_cast<sockaddr_un *>(&a)->sun_family = AF_UNIX;
+    char text[32];
+    EXPECT_STREQ(addr_text(&a, text, sizeof text), "<unknown>");
+    EXPECT_EQ(addr_port(&a), 0);
+    char small[4];
+    EXPECT_STREQ(addr_text(&a, small, sizeof small), "<un");  // cut within the buffer
+
+    auto *in = reinterpret_cast<sockaddr_in *>(&a);
+    in->sin_family = AF_INET;
+    in->sin_port = htons(9999);
+    inet_pton(AF_INET, "10.1.2.3", &in->sin_addr);
+    EXPECT_EQ(addr_port(&a), htons(9999));
+    EXPECT_STREQ(addr_text(&a, text, sizeof text), "10.1.2.3");
+}
