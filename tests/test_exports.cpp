@@ -14,9 +14,13 @@ TEST(Exports, UbixGetErrnoByMangledName)
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(nullptr), 0);
     EXPECT_EQ(dlsym(lib, "ubixGetErrno"), nullptr);  // not under the plain name
-    for (const char *name : {"ubix_errval", "errnos", "tls_index1", "tls_index2"})
+    for (const char *name : {"ubix_errval", "errnos", "tls_index1", "tls_index2", "spec_signal"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // alarm is the library's own, not the C library's of the same name
+    Dl_info where{};
+    ASSERT_NE(dladdr(dlsym(lib, "alarm"), &where), 0);
+    EXPECT_NE(std::string(where.dli_fname).find("libmirvoscli"), std::string::npos) << where.dli_fname;
     // internal routines stay hidden
-    for (const char *name : {"map_errno", "_Z9map_errnov", "_Z11thread_slotv", "_Z11find_fd_reci"})
+    for (const char *name : {"map_errno", "_Z9map_errnov", "_Z11thread_slotv", "_Z11find_fd_reci", "_Z11alarm_firedv"})
         EXPECT_EQ(dlsym(lib, name), nullptr) << name;
 }
