@@ -134,6 +134,15 @@ typedef struct abort_record {
     int32_t cause;            /* 20 */
 } abort_record;
 
+/* Party sub-record inside a request record (12 octets): the party element
+ * carries its octets when `octets` is set and `count` is non-zero (1 to 5),
+ * else its integer when that is non-zero; otherwise the record is empty. */
+typedef struct party_sub {
+    uint8_t *octets;          /*  0 */
+    int32_t count;            /*  4 */
+    int32_t value;            /*  8 */
+} party_sub;
+
 /* One entry of a server-state list (20 octets). */
 typedef struct server_state_entry {
     int32_t server;           /*  0: server state value, 0 to 127 */

@@ -27,6 +27,11 @@ AT(abort_record, abort_origin, 16);
 AT(abort_record, cause, 20);
 SIZE(abort_record, 24);
 
+AT(party_sub, octets, 0);
+AT(party_sub, count, 4);
+AT(party_sub, value, 8);
+SIZE(party_sub, 12);
+
 AT(server_state_entry, server, 0);
 AT(server_state_entry, node, 4);
 SIZE(server_state_entry, 20);
