@@ -1,0 +1,138 @@
+// The scriptable test server: speaks the server side of the line protocol,
+// plain or TLS, on 127.0.0.1 or ::1, so the library and the tools can be
+// tested against a real peer on loopback.
+//
+// A script is a list of steps run on one accepted connection, on a thread of
+// its own. Every line the client sends is recorded exactly as it arrived
+// (without its newline). A step that sees something other than what it
+// expected records a failure and ends the connection.
+//
+//   script s;
+//   s.expect("o 02").send("O 00").expect("+ v 10").send("+ V 10");
+//   test_server srv(server_options{.scripts = {s}});
+//   ... client connects to 127.0.0.1:srv.port() ...
+//   srv.wait_finished(0, 5000);
+//   EXPECT_TRUE(srv.failures().empty());
+//   EXPECT_EQ(srv.lines(0), (std::vector<std::string>{"o 02", "+ v 10", "c"}));
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Answers a client line in respond mode: returns the lines to send (each
+// gets its newline), possibly none.
+using rule_answer = std::function<std::vector<std::string>(const std::string &line)>;
+
+// One rule of respond mode: a client line that begins with `prefix` is
+// answered by `answer`; with `then_close` the server closes the connection
+// after answering. The first matching rule wins; a line matching no rule is
+// recorded and left unanswered.
+struct rule {
+    std::string prefix;
+    rule_answer answer;
+    bool then_close = false;
+};
+
+// The canned table that answers a client the way a working server does:
+// "o" -> "O 00", "+ v" -> "+ V 10", "n" -> "N 0", "i" -> "I 0 4 0" (list
+// accepted), a heartbeat request "p 55 <aseid> <node> ..." -> the positive
+// confirmation "G 54 <aseid> <node> 3 / 2 1 b3", "c" -> close; "h", "+ I",
+// "+ T" and other "p" lines get no answer.
+std::vector<rule> heartbeat_rules();
+
+// The "G" line confirming the heartbeat request line `p_line` (same aseid,
+// same node text); empty when `p_line` is not a heartbeat request.
+std::string heartbeat_confirmation(const std::string &p_line);
+
+enum class step_kind { expect, expect_prefix, send, pause, close, reset, silent, respond };
+
+struct step {
+    step_kind kind;
+    std::string text;                 // expect / expect_prefix: the line; send: the bytes
+    std::vector<std::string> pieces;  // send: written one after another, `ms` apart
+    int ms = 0;                       // pause: duration; send: gap between pieces;
+                                      // respond: how long (0: until the client closes)
+    std::vector<rule> rules;          // respond
+};
+
+struct script {
+    std::vector<step> steps;
+    // Lines "h" (client heartbeats) are recorded but passed over by expect
+    // steps, for clients whose heartbeat timer may fire at any moment.
+    bool skip_heartbeats = false;
+    // How long an expect step waits for its line before it fails.
+    int expect_timeout_ms = 10000;
+
+    script &expect(std::string line);          // the next line is exactly `line`
+    script &expect_prefix(std::string prefix); // the next line begins with `prefix`
+    script &send(const std::string &line);     // `line` and a newline, in one write
+    script &send_raw(std::string bytes);       // `bytes` exactly, no newline added
+    // The raw pieces one after another with `pause_ms` between them, e.g.
+    // send_pieces({"+ V", " 10\n"}, 100) delivers one line in two pieces.
+    script &send_pieces(std::vector<std::string> pieces, int pause_ms);
+    script &pause(int ms);
+    script &close();   // orderly close (FIN)
+    script &reset();   // abortive close (RST)
+    script &silent();  // read and record, never answer, until the client closes
+    // Answer lines by `rules` until the client closes (ms 0), or for `ms`
+    // milliseconds and then go on with the next step.
+    script &respond(std::vector<rule> rules, int ms = 0);
+    // expect "o 02", send "O <code>", expect "+ v 10", send "+ V <version>".
+    script &open_exchange(const std::string &code = "00", const std::string &version = "10");
+};
+// After the last step the server goes on reading and recording until the
+// client closes, as silent() does.
+
+enum class addr_family { ipv4, ipv6 };
+
+struct server_options {
+    addr_family family = addr_family::ipv4;  // 127.0.0.1 or ::1
+    uint16_t port = 0;                       // 0: an ephemeral port, see port()
+    std::string cert_file;                   // both set: TLS with this PEM
+    std::string key_file;                    //   certificate chain and key
+    std::vector<script> scripts;             // one per accepted connection, in order
+    bool repeat_last = false;                // further connections run the last script
+                                             // (else they are closed and noted as failures)
+    // Never accept: the listening socket's queue is filled by the server
+    // itself, so a client's SYN is dropped and its connect stays pending
+    // until the client gives up (Linux drops SYNs to a listener whose accept
+    // queue is full). Scripts are not run.
+    bool never_accept = false;
+    // Called with (connection, line) for every received line, on the
+    // connection's thread.
+    std::function<void(size_t, const std::string &)> on_line;
+};
+
+struct server_state;
+
+// Listens at construction (throws std::runtime_error when it cannot) and
+// stops at destruction: closes the listener and every connection and joins
+// the threads. All accessors are safe to call from any thread.
+struct test_server {
+    explicit test_server(server_options options);
+    ~test_server();
+    test_server(const test_server &) = delete;
+    test_server &operator=(const test_server &) = delete;
+
+    uint16_t port() const;
+    std::string address() const;  // "127.0.0.1" or "::1"
+
+    size_t connections() const;                  // accepted so far
+    bool wait_connections(size_t n, int timeout_ms) const;
+    // Lines received on connection `conn` (0-based, in accept order).
+    std::vector<std::string> lines(size_t conn) const;
+    bool wait_lines(size_t conn, size_t n, int timeout_ms) const;
+    // True once connection `conn`'s script has ended and its socket is closed.
+    bool finished(size_t conn) const;
+    bool wait_finished(size_t conn, int timeout_ms) const;
+    // Script failures of every connection ("conn 0: expected ... got ...")
+    // and TLS handshake failures; empty when everything went as scripted.
+    std::vector<std::string> failures() const;
+
+  private:
+    std::unique_ptr<server_state> st;
+};

@@ -1,0 +1,293 @@
+// The scriptable test server, driven by plain client sockets.
+// label: threads
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "server/test_server.h"
+
+namespace {
+
+using namespace std::chrono;
+
+// A blocking client socket with a line reader.
+struct client {
+    int fd = -1;
+    std::string buf;
+
+    client(const test_server &srv, addr_family family = addr_family::ipv4) {
+        sockaddr_storage ss{};
+        socklen_t len;
+        if (family == addr_family::ipv6) {
+            auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
+            a->sin6_family = AF_INET6;
+            a->sin6_addr = in6addr_loopback;
+            a->sin6_port = htons(srv.port());
+            len = sizeof *a;
+        } else {
+            auto *a = reinterpret_cast<sockaddr_in *>(&ss);
+            a->sin_family = AF_INET;
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a->sin_port = htons(srv.port());
+            len = sizeof *a;
+        }
+        fd = socket(ss.ss_family, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~client() {
+        if (fd >= 0) close(fd);
+    }
+
+    void write(const std::string &s) const { ASSERT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), (ssize_t)s.size()); }
+
+    // One receive of whatever is there within `ms`; "" on timeout, "<eof>"
+    // or "<reset>" when the server closed.
+    std::string receive(int ms) const {
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, ms) <= 0) return "";
+        char b[4096];
+        ssize_t n = recv(fd, b, sizeof b, 0);
+        if (n == 0) return "<eof>";
+        if (n < 0) return errno == ECONNRESET ? "<reset>" : "<error>";
+        return std::string(b, static_cast<size_t>(n));
+    }
+
+    // The next line (without newline), "<eof>"/"<reset>" or "" on timeout.
+    std::string line(int ms = 5000) {
+        auto end = steady_clock::now() + milliseconds(ms);
+        for (;;) {
+            size_t nl = buf.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buf.substr(0, nl);
+                buf.erase(0, nl + 1);
+                return l;
+            }
+            int left = static_cast<int>(duration_cast<milliseconds>(end - steady_clock::now()).count());
+            if (left <= 0) return "";
+            std::string got = receive(left);
+            if (got.empty() || got[0] == '<') return got;
+            buf += got;
+        }
+    }
+};
+
+using lines_t = std::vector<std::string>;
+
+server_options with(std::vector<script> scripts) {
+    server_options o;
+    o.scripts = std::move(scripts);
+    return o;
+}
+
+TEST(TestServer, ExpectSendAndRecord) {
+    script s;
+    s.open_exchange().expect("n signal05").send("N 0");
+    test_server srv(with({s}));
+    ASSERT_NE(srv.port(), 0);
+    client c(srv);
+    ASSERT_GE(c.fd, 0);
+    c.write("o 02\n");
+    EXPECT_EQ(c.line(), "O 00");
+    c.write("+ v 10\n");
+    EXPECT_EQ(c.line(), "+ V 10");
+    c.write("n signal05\n");
+    EXPECT_EQ(c.line(), "N 0");
+    // After the script the server keeps recording until the client closes;
+    // bytes are recorded exactly, carriage return included.
+    c.write("h\r\nc\n");
+    close(c.fd);
+    c.fd = -1;
+    ASSERT_TRUE(srv.wait_finished(0, 5000));
+    EXPECT_EQ(srv.lines(0), (lines_t{"o 02", "+ v 10", "n signal05", "h\r", "c"}));
+    EXPECT_TRUE(srv.failures().empty());
+}
+
+TEST(TestServer, MismatchFailsVisiblyAndEndsTheConnection) {
+    script s;
+    s.expect("o 02").send("O 00");
+    test_server srv(with({s}));
+    client c(srv);
+    c.write("o 03\n");
+    EXPECT_EQ(c.line(), "<eof>");
+    ASSERT_TRUE(srv.wait_finished(0, 5000));
+    EXPECT_EQ(srv.lines(0), lines_t{"o 03"});
+    ASSERT_EQ(srv.failures().size(), 1u);
+    EXPECT_NE(srv.failures()[0].find("expected \"o 02\", got \"o 03\""), std::string::npos) << srv.failures()[0];
+}
+
+TEST(TestServer, ExpectTimesOutAndNotesAClientThatClosed) {
+    script quiet;
+    quiet.expect_timeout_ms = 200;
+    quiet.expect("o 02");
+    script gone;
+    gone.expect("o 02");
+    test_server srv(with({quiet, gone}));
+    {
+        client c(srv);
+        EXPECT_EQ(c.line(), "<eof>");
+    }
+    {
+        client c(srv);
+    }
+    ASSERT_TRUE(srv.wait_finished(1, 5000));
+    lines_t f = srv.failures();
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_NE(f[0].find("conn 0: step 1: expected \"o 02\", but nothing came in time"), std::string::npos) << f[0];
+    EXPECT_NE(f[1].find("conn 1: step 1: expected \"o 02\", but the client closed"), std::string::npos) << f[1];
+}
+
+TEST(TestServer, PrefixAndSkippedHeartbeats) {
+    script s;
+    s.skip_heartbeats = true;
+    s.expect_prefix("p 54 1 signal05 ").send("ok");
+    test_server srv(with({s}));
+    client c(srv);
+    c.write("h\nh\np 54 1 signal05 3 -1 /\n");
+    EXPECT_EQ(c.line(), "ok");
+    EXPECT_TRUE(srv.wait_lines(0, 3, 5000));
+    EXPECT_EQ(srv.lines(0), (lines_t{"h", "h", "p 54 1 signal05 3 -1 /"}));
+    EXPECT_TRUE(srv.failures().empty());
+}
+
+TEST(TestServer, PiecesArriveApartWithThePause) {
+    script s;
+    s.send_pieces({"+ V", " 10\n"}, 300).send_raw("no newline");
+    test_server srv(with({s}));
+    client c(srv);
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(c.receive(5000), "+ V");
+    std::string rest = c.receive(5000);
+    EXPECT_GE(steady_clock::now() - t0, milliseconds(250));
+    while (rest.size() < 14 && !rest.empty() && rest.back() != '>') rest += c.receive(5000);
+    EXPECT_EQ(rest, " 10\nno newline");
+}
+
+TEST(TestServer, PauseDelaysTheNextStep) {
+    script s;
+    s.pause(300).send("late");
+    test_server srv(with({s}));
+    client c(srv);
+    EXPECT_EQ(c.line(150), "");
+    EXPECT_EQ(c.line(), "late");
+}
+
+TEST(TestServer, CloseAndResetAreSeenByTheClient) {
+    script closing, resetting;
+    closing.send("bye").close();
+    resetting.expect("x").reset();
+    test_server srv(with({closing, resetting}));
+    client a(srv);
+    EXPECT_EQ(a.line(), "bye");
+    EXPECT_EQ(a.line(), "<eof>");
+    a.write("c\n");  // a line sent after the server's close is still recorded
+    client b(srv);
+    b.write("x\n");
+    EXPECT_EQ(b.line(), "<reset>");
+    close(a.fd);
+    a.fd = -1;
+    ASSERT_TRUE(srv.wait_finished(0, 5000));
+    EXPECT_EQ(srv.lines(0), lines_t{"c"});
+    EXPECT_TRUE(srv.failures().empty());
+}
+
+TEST(TestServer, SilentRecordsButNeverAnswers) {
+    script s;
+    s.silent();
+    test_server srv(with({s}));
+    client c(srv);
+    c.write("o 02\n+ v 10\n");
+    EXPECT_EQ(c.line(300), "");
+    EXPECT_TRUE(srv.wait_lines(0, 2, 5000));
+    EXPECT_FALSE(srv.finished(0));
+    close(c.fd);
+    c.fd = -1;
+    EXPECT_TRUE(srv.wait_finished(0, 5000));
+    EXPECT_EQ(srv.lines(0), (lines_t{"o 02", "+ v 10"}));
+}
+
+TEST(TestServer, ConnectionsTakeScriptsInOrderAndExtraOnesAreNoted) {
+    script one, two;
+    one.send("first");
+    two.send("second");
+    test_server srv(with({one, two}));
+    client a(srv), b(srv);
+    ASSERT_TRUE(srv.wait_connections(2, 5000));
+    EXPECT_EQ(a.line(), "first");
+    EXPECT_EQ(b.line(), "second");
+    client extra(srv);
+    EXPECT_EQ(extra.line(), "<eof>");
+    EXPECT_EQ(srv.failures(), lines_t{"conn 2: unexpected connection (no script for it)"});
+
+    server_options o = with({one});
+    o.repeat_last = true;
+    test_server again(o);
+    client x(again), y(again);
+    EXPECT_EQ(x.line(), "first");
+    EXPECT_EQ(y.line(), "first");
+}
+
+TEST(TestServer, RespondsToTheHeartbeatExchange) {
+    script s;
+    s.respond(heartbeat_rules());
+    test_server srv(with({s}));
+    client c(srv);
+    struct {
+        const char *sent;
+        const char *answer;  // "" when no answer is due
+    } table[] = {
+        {"o 02", "O 00"},
+        {"+ v 10", "+ V 10"},
+        {"+ I apiver=10.2.0", ""},
+        {"n signal05", "N 0"},
+        {"i 6 1 signal05 64", "I 0 4 0"},
+        {"h", ""},
+        {"+ T 30", ""},
+        {"p 55 2 signal05 0 3 / 2 1 b3", "G 54 2 signal05 3 / 2 1 b3"},
+        {"p 55 4 NULL 0 3 / 2 1 b3", "G 54 4 NULL 3 / 2 1 b3"},
+    };
+    for (auto &row : table) {
+        c.write(std::string(row.sent) + "\n");
+        EXPECT_EQ(c.line(*row.answer ? 5000 : 100), row.answer) << row.sent;
+    }
+    c.write("c\n");
+    EXPECT_EQ(c.line(), "<eof>");
+    ASSERT_TRUE(srv.wait_finished(0, 5000));
+    EXPECT_EQ(srv.lines(0).size(), std::size(table) + 1);
+    EXPECT_TRUE(srv.failures().empty());
+}
+
+TEST(TestServer, TimedRespondGoesOnWithTheScript) {
+    script s;
+    s.respond({{"x", [](const std::string &l) { return lines_t{"got " + l}; }}}, 300).send("after");
+    test_server srv(with({s}));
+    client c(srv);
+    c.write("x1\n");
+    EXPECT_EQ(c.line(), "got x1");
+    EXPECT_EQ(c.line(), "after");
+}
+
+TEST(TestServer, ServesIpv6Loopback) {
+    script s;
+    s.expect("o 02").send("O 00");
+    server_options o = with({s});
+    o.family = addr_family::ipv6;
+    test_server srv(o);
+    EXPECT_EQ(srv.address(), "::1");
+    client c(srv, addr_family::ipv6);
+    ASSERT_GE(c.fd, 0);
+    c.write("o 02\n");
+    EXPECT_EQ(c.line(), "O 00");
+}
+
+}  // namespace
