@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -27,20 +28,78 @@ constexpr int CL_BUCKETS = 101;
 // Octets of server input read ahead of the reader that consumes them.
 constexpr int RX_BUF_SIZE = 4096;
 
-// A server connection, embedded in its descriptor record.
+// A server connection, embedded in its descriptor record. Built in place
+// and never copied or moved (it holds its locks).
 struct remote_conn {
     int32_t sock = -1;              // socket; the descriptor number
     ssl_st *ssl = nullptr;          // TLS object, null on a plain connection
-    std::recursive_mutex conn_lock; // taken around TLS reads and writes
+    std::recursive_mutex conn_lock; // taken around each use of the TLS object
+    std::mutex write_lock;          // held while one whole line is written
     uint8_t o_ndelay = 0;           // opened for non-blocking operation
-    uint8_t nonblocking_on = 0;     // socket switched to non-blocking mode
+    std::atomic<uint8_t> nonblocking_on{0};  // non-blocking mode is on
     uint8_t reply_started = 0;      // a byte of the current reply has arrived
+    // Set by the close: from then on every read and write fails with EBADF,
+    // and a receive blocked on another thread is woken. The socket number
+    // and TLS object stay valid until remote_release.
+    std::atomic<uint8_t> closing{0};
+    // Longest wait of a blocking read or write in milliseconds; -1 for no
+    // limit (the open exchange is bounded).
+    int32_t wait_limit_ms = -1;
 
     // Server octets received but not yet consumed: rx[rx_pos, rx_len).
     uint32_t rx_pos = 0;
     uint32_t rx_len = 0;
     uint8_t rx[RX_BUF_SIZE];
 };
+
+// Descriptor of a control part or a data part passed between the codec and
+// the transport. A data len of -1 means no data part.
+struct strbuf {
+    int32_t maxlen;
+    int32_t len;
+    char *buf;
+};
+
+// The 12-octet control part of an abort from below.
+struct abort_ctl {
+    int32_t primitive;  // 0
+    int32_t aseid;
+    int32_t cause;
+};
+
+// Stream-control request handed to the server-state control request.
+struct ioctl_request {
+    int32_t ic_cmd;     // 6
+    int32_t ic_timout;  // 0
+    int32_t ic_len;     // octets at ic_dp
+    void *ic_dp;        // the server_state_request
+};
+
+constexpr int32_t I_STR = 0x5308;
+
+// Server-state request: this fixed part, then `count` entries.
+struct server_state_request {
+    int32_t type;       // 6
+    uint16_t count;
+    uint16_t reserved;
+};
+
+// One entry of a server-state request (20 octets).
+struct server_state_req_entry {
+    char node[16];      // at most 14 characters, zero-padded
+    int32_t server;
+};
+
+// The server's answer, stored back over the same buffer.
+struct server_state_reply {
+    int32_t result;     // 4 accepted, 2 refused, anything else a failure
+    int32_t reserved;
+    int32_t reason;     // for a refusal: 3, 6 or 7
+};
+static_assert(sizeof(server_state_request) == 8, "fixed part is 8 octets");
+static_assert(sizeof(server_state_req_entry) == 20, "an entry is 20 octets");
+static_assert(offsetof(server_state_reply, reason) == 8, "reason at offset 8");
+static_assert(sizeof(abort_ctl) == 12, "abort control part is 12 octets");
 
 // fd_flags bits.
 enum : uint32_t {

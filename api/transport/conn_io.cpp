@@ -1,0 +1,311 @@
+#include "transport/conn_io.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/registry.h"
+#include "platform/lib_errno.h"
+
+namespace {
+
+// Outcome of one receive or send attempt.
+enum class io_step { done, closed, failed, want_read, want_write };
+
+int fail(int e)
+{
+    set_lib_errno(e);
+    return -1;
+}
+
+bool closing(const remote_conn *c)
+{
+    return c->closing.load(std::memory_order_acquire) != 0;
+}
+
+// One poll of the connection's socket; 1 ready, 0 not within ms
+// (negative: no limit), -1 with the library errno.
+int poll_sock(const remote_conn *c, short events, int ms)
+{
+    if (c->sock < 0 || closing(c))
+        return fail(LIB_EBADF);
+    pollfd p{c->sock, events, 0};
+    for (;;) {
+        const int r = poll(&p, 1, ms);
+        if (r >= 0)
+            return r > 0 ? 1 : 0;
+        if (errno != EINTR)
+            return fail(winsock_errno(errno));
+    }
+}
+
+// Decrypted or received octets already waiting inside the TLS object.
+bool tls_has_input(remote_conn *c)
+{
+    if (!c->ssl)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(c->conn_lock);
+    return SSL_has_pending(c->ssl) != 0;
+}
+
+// Outcome of a failed TLS call with its error and the errno it left.
+io_step tls_outcome(int ssl_error, int e)
+{
+    switch (ssl_error) {
+    case SSL_ERROR_WANT_READ: return io_step::want_read;
+    case SSL_ERROR_WANT_WRITE: return io_step::want_write;
+    case SSL_ERROR_ZERO_RETURN: return io_step::closed;
+    default:
+        if (e == EAGAIN || e == EWOULDBLOCK)
+            return io_step::want_read;
+        if (e == 0)
+            return io_step::closed;  // the server ended the connection
+        set_lib_errno(winsock_errno(e));
+        return io_step::failed;
+    }
+}
+
+// One receive into the empty buffer.
+io_step receive_once(remote_conn *c)
+{
+    c->rx_pos = c->rx_len = 0;
+    if (c->ssl) {
+        int n;
+        int err = SSL_ERROR_NONE;
+        int e;
+        {
+            std::lock_guard<std::recursive_mutex> lock(c->conn_lock);
+            ERR_clear_error();
+            errno = 0;
+            n = SSL_read(c->ssl, c->rx, RX_BUF_SIZE);
+            e = errno;
+            if (n <= 0)
+                err = SSL_get_error(c->ssl, n);
+        }
+        if (n > 0) {
+            c->rx_len = static_cast<uint32_t>(n);
+            return io_step::done;
+        }
+        return tls_outcome(err, e);
+    }
+    for (;;) {
+        const ssize_t n = recv(c->sock, c->rx, RX_BUF_SIZE, MSG_DONTWAIT);
+        if (n > 0) {
+            c->rx_len = static_cast<uint32_t>(n);
+            return io_step::done;
+        }
+        if (n == 0)
+            return io_step::closed;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return io_step::want_read;
+        set_lib_errno(winsock_errno(errno));
+        return io_step::failed;
+    }
+}
+
+// One send of part of a line; *sent grows by what went out.
+io_step send_once(remote_conn *c, const char *p, int32_t len, int32_t *sent)
+{
+    if (c->ssl) {
+        int n;
+        int err = SSL_ERROR_NONE;
+        int e;
+        {
+            std::lock_guard<std::recursive_mutex> lock(c->conn_lock);
+            ERR_clear_error();
+            errno = 0;
+            n = SSL_write(c->ssl, p, len);
+            e = errno;
+            if (n <= 0)
+                err = SSL_get_error(c->ssl, n);
+        }
+        if (n > 0) {
+            *sent += n;
+            return io_step::done;
+        }
+        switch (err) {
+        case SSL_ERROR_WANT_READ: return io_step::want_read;
+        case SSL_ERROR_WANT_WRITE: return io_step::want_write;
+        default:
+            if (e == EAGAIN || e == EWOULDBLOCK)
+                return io_step::want_write;
+            set_lib_errno(e != 0 ? winsock_errno(e) : WSAECONNRESET);
+            return io_step::failed;
+        }
+    }
+    for (;;) {
+        const ssize_t n = send(c->sock, p, static_cast<size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            *sent += static_cast<int32_t>(n);
+            return io_step::done;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return io_step::want_write;
+        set_lib_errno(n == 0 ? WSAECONNRESET : winsock_errno(errno));
+        return io_step::failed;
+    }
+}
+
+// Waits for the socket to become ready for the step; on a connection
+// without non-blocking operation without limit, else in slices of which
+// *slices counts those that found it not ready. 0 ready, -1 failed.
+int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error)
+{
+    const short ev = want == io_step::want_write ? POLLOUT : POLLIN;
+    for (;;) {
+        if (!nb) {
+            const int r = poll_sock(c, ev, c->wait_limit_ms);
+            if (r < 0)
+                return -1;
+            if (closing(c))
+                return fail(LIB_EBADF);
+            return r == 1 ? 0 : fail(WSAETIMEDOUT);
+        }
+        if (*slices >= MAX_WAIT_SLICES)
+            return fail(stalled_error);
+        const int r = poll_sock(c, ev, WAIT_SLICE_MS);
+        if (r < 0)
+            return -1;
+        if (closing(c))
+            return fail(LIB_EBADF);
+        if (r == 1)
+            return 0;
+        ++*slices;
+    }
+}
+
+// Fills the empty buffer with one receive, waiting as the rules say.
+// The count, 0 (server closed, errno 0) or -1.
+int32_t fill(remote_conn *c, uint8_t check, bool nb)
+{
+    int slices = 0;
+    for (;;) {
+        if (c->sock < 0 || closing(c))
+            return fail(LIB_EBADF);
+        if (c->ssl && check && !find_fd_rec(c->sock))
+            return fail(LIB_EBADF);
+        const io_step s = receive_once(c);
+        if (s != io_step::done && closing(c))
+            return fail(LIB_EBADF);
+        switch (s) {
+        case io_step::done: return static_cast<int32_t>(c->rx_len);
+        case io_step::closed: set_lib_errno(0); return 0;
+        case io_step::failed: return -1;
+        default: break;
+        }
+        // Nothing of the current reply yet on a non-blocking connection:
+        // the caller hears so at once.
+        if (nb && !c->reply_started && (!c->ssl || c->nonblocking_on))
+            return fail(WSAEWOULDBLOCK);
+        if (await(c, s, nb, &slices, c->reply_started ? C_BADMSG : LIB_ENXIO) < 0)
+            return -1;
+    }
+}
+
+int32_t read_common(remote_conn *c, void *buf, int32_t size, uint8_t check, bool nb)
+{
+    if (c->sock < 0 || closing(c))
+        return fail(LIB_EBADF);
+    if (size <= 0)
+        return fail(LIB_EINVAL);
+    if (c->rx_pos >= c->rx_len) {
+        const int32_t n = fill(c, check, nb);
+        if (n <= 0)
+            return n;
+    }
+    uint32_t n = c->rx_len - c->rx_pos;
+    if (n > static_cast<uint32_t>(size))
+        n = static_cast<uint32_t>(size);
+    std::memcpy(buf, c->rx + c->rx_pos, n);
+    c->rx_pos += n;
+    c->reply_started = 1;
+    return static_cast<int32_t>(n);
+}
+
+} // namespace
+
+int32_t remote_read(remote_conn *conn, void *buf, int32_t size, uint8_t check)
+{
+    return read_common(conn, buf, size, check, conn->nonblocking_on.load() != 0);
+}
+
+int32_t remote_read_nb(remote_conn *conn, void *buf, int32_t size, uint8_t check)
+{
+    return read_common(conn, buf, size, check, true);
+}
+
+int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
+{
+    if (len < 0)
+        return fail(LIB_EINVAL);
+    std::lock_guard<std::mutex> line(conn->write_lock);
+    const char *p = static_cast<const char *>(data);
+    int32_t sent = 0;
+    int slices = 0;
+    bool started = false;
+    while (sent < len) {
+        if (conn->sock < 0 || closing(conn))
+            return fail(LIB_EBADF);
+        const bool nb = conn->nonblocking_on.load() != 0;
+        // On a non-blocking TLS connection find out first whether anything
+        // can go at all: a TLS write that has begun must be completed with
+        // the same line, so it is not abandoned half-way.
+        if (nb && !started && conn->ssl && poll_sock(conn, POLLOUT, 0) == 0)
+            return fail(WSAEWOULDBLOCK);
+        const io_step s = send_once(conn, p + sent, len - sent, &sent);
+        started = true;
+        if (s == io_step::done)
+            continue;
+        if (s == io_step::failed)
+            return closing(conn) ? fail(LIB_EBADF) : -1;
+        if (nb && sent == 0 && !conn->ssl)
+            return fail(WSAEWOULDBLOCK);
+        if (await(conn, s, nb, &slices, C_BADMSG) < 0)
+            return -1;
+    }
+    return len;
+}
+
+int32_t wait_input(remote_conn *conn, int ms)
+{
+    if (conn->sock < 0 || closing(conn))
+        return fail(LIB_EBADF);
+    if (conn->rx_pos < conn->rx_len || tls_has_input(conn))
+        return 1;
+    return poll_sock(conn, POLLIN, ms);
+}
+
+int32_t wait_socket_input(remote_conn *conn, int ms)
+{
+    return poll_sock(conn, POLLIN, ms);
+}
+
+int32_t wait_readable(remote_conn *conn)
+{
+    return wait_input(conn, WAIT_SLICE_MS);
+}
+
+int32_t wait_writable(remote_conn *conn)
+{
+    return poll_sock(conn, POLLOUT, WAIT_SLICE_MS);
+}
+
+void switch_nonblocking(remote_conn *conn)
+{
+    if (!conn->o_ndelay || conn->nonblocking_on.load())
+        return;
+    if (conn->ssl) {
+        std::lock_guard<std::recursive_mutex> lock(conn->conn_lock);
+        SSL_set_mode(conn->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    }
+    conn->nonblocking_on = 1;
+}

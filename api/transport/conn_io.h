@@ -1,0 +1,68 @@
+// Bytes over a server connection: reading through the connection's receive
+// buffer, writing whole lines, and the waits of both, with the protocol's
+// would-block and stall rules. Plain and TLS connections alike.
+//
+// The socket itself is always in non-blocking mode once connected; a
+// connection without non-blocking operation (`nonblocking_on` clear) waits
+// for the socket without a time limit instead. No lock is held while a read
+// or write waits for the socket, so one thread may write (a heartbeat) while
+// another waits in a receive on the same connection. The TLS object is used
+// under conn_lock only, one call at a time; a whole line is written under
+// write_lock, so lines from two threads never interleave.
+#pragma once
+
+#include <cstdint>
+
+#include "core/records.h"
+
+// One wait slice, and the most slices a read or write may wait once its
+// transfer has begun on a non-blocking connection.
+constexpr int WAIT_SLICE_MS = 50;
+constexpr int MAX_WAIT_SLICES = 100;
+
+// Reads up to size bytes: what the receive buffer holds, or else what one
+// receive delivers. Returns the count (1 to size), 0 when the server has
+// closed the connection (library errno 0), or -1 with the library errno:
+// EBADF once the connection is closing, WSAEWOULDBLOCK on a non-blocking
+// connection with nothing of the current reply received, C_BADMSG when a
+// started reply stalls for MAX_WAIT_SLICES slices, or the socket's error.
+// check: a TLS receive first makes sure the descriptor still exists.
+int32_t remote_read(remote_conn *conn, void *buf, int32_t size, uint8_t check);
+
+// The same with the socket taken as non-blocking whatever nonblocking_on
+// says (the version exchange reads this way).
+int32_t remote_read_nb(remote_conn *conn, void *buf, int32_t size, uint8_t check);
+
+// One byte, from the buffer when it holds one: 1, 0 or -1 as remote_read.
+inline int32_t remote_read_byte(remote_conn *conn, char *c, uint8_t check)
+{
+    if (conn->rx_pos < conn->rx_len && !conn->closing.load(std::memory_order_acquire)) {
+        *c = static_cast<char>(conn->rx[conn->rx_pos++]);
+        conn->reply_started = 1;
+        return 1;
+    }
+    return remote_read(conn, c, 1, check);
+}
+
+// Writes all len bytes as one step: len, or -1 with the library errno
+// (EBADF once closing, WSAEWOULDBLOCK when nothing could be sent on a
+// non-blocking connection, C_BADMSG for a stalled transfer, the socket's
+// error). Never raises SIGPIPE.
+int32_t remote_write(remote_conn *conn, const void *data, int32_t len);
+
+// 1 when the connection has input (buffered or on the socket) / room to
+// write, 0 when not within one slice, -1 (EBADF for no socket or a closing
+// connection, else the socket's error).
+int32_t wait_readable(remote_conn *conn);
+int32_t wait_writable(remote_conn *conn);
+
+// Waits up to ms milliseconds (negative: without limit) for input; the
+// result as wait_readable.
+int32_t wait_input(remote_conn *conn, int ms);
+
+// Waits up to ms milliseconds for the socket itself to become readable
+// (the server sent or closed), whatever the buffer holds.
+int32_t wait_socket_input(remote_conn *conn, int ms);
+
+// Switches a connection opened for non-blocking operation to it, once.
+void switch_nonblocking(remote_conn *conn);

@@ -1,0 +1,128 @@
+#include "transport/message_lines.h"
+
+#include <cstring>
+
+#include "core/conn_stats.h"
+#include "core/registry.h"
+#include "platform/lib_errno.h"
+#include "transport/conn_io.h"
+#include "transport/line_protocol.h"
+#include "transport/msg_text.h"
+#include "transport/pending_deps.h"
+#include "transport/token_reader.h"
+
+namespace {
+
+int fail(int e)
+{
+    set_lib_errno(e);
+    return -1;
+}
+
+} // namespace
+
+int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
+{
+    if (!ctl || !ctl->buf || ctl->len < static_cast<int32_t>(sizeof(ctl_part)))
+        return fail(LIB_EINVAL);
+    const int32_t data_len = data ? data->len : -1;
+    if (data_len > 0 && !data->buf)
+        return fail(LIB_EINVAL);
+    ctl_part c;
+    std::memcpy(&c, ctl->buf, sizeof c);
+    char line[PUTMSG_LINE_MAX + 2];
+    const int n = format_msg_line(c, data_len > 0 ? reinterpret_cast<const uint8_t *>(data->buf) : nullptr, data_len,
+                                  line, sizeof line);
+    if (n < 0)
+        return fail(LIB_EINVAL);
+    switch_nonblocking(conn);
+    if (remote_write(conn, line, n) <= 0)
+        return -1;
+    fd_pin d = find_fd_pinned(conn->sock);
+    if (!d)
+        return -1;
+    d->timer.store(d->timeout.load());
+    return 0;
+}
+
+int32_t remote_putmsg(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flags)
+{
+    const conn_mark mark = conn_mark_enter(conn->sock, CONN_PUTMSG);
+    const int32_t r = remote_putmsg_line(conn, ctl, data, flags);
+    if (r != 0) {
+        const int e = lib_errno();
+        debug_report(conn, -1, e, "remote_putmsg");
+        set_lib_errno(e);
+    }
+    conn_mark_return(mark);
+    return r;
+}
+
+int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbuf *data)
+{
+    // The line ends at the first newline after a " /"; newlines before it
+    // belong to the line.
+    char line[GETMSG_REST_SIZE];
+    bool armed = false;
+    for (int i = 0;; ++i) {
+        if (i == GETMSG_REST_SIZE)
+            return fail(C_BADMSG);
+        char c;
+        if (remote_read_byte(conn, &c, 1) != 1)
+            return -1;
+        if (i >= 3 && line[i - 2] == ' ' && line[i - 1] == '/')
+            armed = true;
+        if (armed && c == '\n') {
+            line[i] = '\0';
+            break;
+        }
+        line[i] = c;
+    }
+    return parse_msg_text(line, aseid, node_id, data);
+}
+
+int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
+{
+    switch_nonblocking(conn);
+    fd_pin d = find_fd_pinned(conn->sock);
+    if (!d)
+        return -1;
+    if (!ctl || !ctl->buf || ctl->maxlen < static_cast<int32_t>(sizeof(ctl_part)) || !data ||
+        (data->maxlen > 0 && !data->buf))
+        return fail(LIB_EINVAL);
+
+    static const char *const formats[] = {"ss", "s", "s", ""};
+    char t1[SCAN_SCRATCH];
+    char t2[SCAN_SCRATCH];
+    if (reply_wait(conn, d.get(), "+CGH", formats, 'G', scan_text(t1), scan_text(t2)) != 0)
+        return -1;
+    const int32_t primitive = dec_value(t1);
+    std::memcpy(ctl->buf, &primitive, sizeof primitive);
+
+    if (primitive == 0) {
+        // An abort from below: {0, aseid, cause}; the rest of the line is
+        // not used.
+        ctl->len = sizeof(abort_ctl);
+        data->len = 0;
+        abort_ctl a{0, 0, 0};
+        if (remote_scan(1, conn, "ii", {scan_int(a.aseid), scan_int(a.cause)}) != 0)
+            return -1;
+        std::memcpy(ctl->buf, &a, sizeof a);
+        remote_skip_line(conn);
+        return 0;
+    }
+    ctl->len = sizeof(ctl_part);
+    ctl_part c;
+    std::memcpy(&c, ctl->buf, sizeof c);
+    const int32_t r = remote_parse_msg(conn, &c.aseid, c.node_id, data);
+    std::memcpy(ctl->buf, &c, sizeof c);
+    return r;
+}
+
+int32_t remote_getmsg(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flags)
+{
+    const conn_mark mark = conn_mark_enter(conn->sock, CONN_GETMSG);
+    const int32_t r = remote_getmsg_line(conn, ctl, data, flags);
+    conn_mark_return(mark);
+    return r;
+}

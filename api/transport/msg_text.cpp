@@ -1,0 +1,165 @@
+#include "transport/msg_text.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/lib_errno.h"
+
+namespace {
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int bad_line()
+{
+    set_lib_errno(C_BADMSG);
+    return -1;
+}
+
+// Appends " %x" of one octet at p; returns the new end.
+char *put_hex_octet(char *p, uint8_t v)
+{
+    static const char digits[] = "0123456789abcdef";
+    *p++ = ' ';
+    if (v >= 16)
+        *p++ = digits[v >> 4];
+    *p++ = digits[v & 15];
+    return p;
+}
+
+} // namespace
+
+int32_t dec_value(const char *text, bool *digits)
+{
+    const char *p = text;
+    while (is_space(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    int64_t v = 0;
+    bool any = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        any = true;
+        if (v <= static_cast<int64_t>(INT32_MAX) + 1)
+            v = v * 10 + (*p - '0');
+    }
+    if (digits)
+        *digits = any;
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+bool is_signal_node(const char *text)
+{
+    return std::strncmp(text, "signal", 6) == 0 && text[6] >= '0' && text[6] <= '9' && text[7] >= '0' &&
+           text[7] <= '9' && text[8] == '\0';
+}
+
+char *next_token(const char **cursor, char *buf, size_t size)
+{
+    const char *p = *cursor;
+    while (*p == ' ')
+        ++p;
+    if (*p == '\0') {
+        *cursor = p;
+        return nullptr;
+    }
+    const char *start = p;
+    while (*p != ' ' && *p != '\0')
+        ++p;
+    *cursor = p;
+    const size_t n = static_cast<size_t>(p - start);
+    if (n >= size)
+        return nullptr;
+    std::memcpy(buf, start, n);
+    buf[n] = '\0';
+    return buf;
+}
+
+int format_msg_line(const ctl_part &ctl, const uint8_t *data, int32_t data_len, char *line, size_t size)
+{
+    char node[16];
+    std::memcpy(node, ctl.node_id, sizeof node);
+    node[sizeof node - 1] = '\0';
+    const int head = std::snprintf(line, size, "p %d %d %s %d %d /", ctl.primitive, ctl.aseid,
+                                   is_signal_node(node) ? node : "NULL", ctl.sao_id, data_len);
+    if (head < 0 || static_cast<size_t>(head) >= size)
+        return -1;
+    // Each octet takes at most three characters; refuse a line that would
+    // not carry every octet rather than send a cut message.
+    const size_t limit = size - 2 < static_cast<size_t>(PUTMSG_LINE_MAX) ? size - 2 : PUTMSG_LINE_MAX;
+    char *p = line + head;
+    for (int32_t i = 0; i < data_len; ++i) {
+        const size_t room = limit - static_cast<size_t>(p - line);
+        const uint8_t v = data[i];
+        if (room < (v >= 16 ? 3u : 2u))
+            return -1;
+        p = put_hex_octet(p, v);
+    }
+    *p++ = '\n';
+    *p = '\0';
+    return static_cast<int>(p - line);
+}
+
+int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
+{
+    char token[MSG_TOKEN_SIZE];
+    const char *cursor = line;
+    if (!next_token(&cursor, token, sizeof token))
+        return bad_line();
+    *aseid = dec_value(token);
+
+    // The node text runs from the aseid to the token before the final " /";
+    // it may hold blanks.
+    char *rest = line + (cursor - line);
+    char *slash = std::strrchr(rest, '/');
+    if (!slash || slash == rest || slash[-1] != ' ')
+        return bad_line();
+    char *end = slash - 2 < rest ? rest : slash - 2;
+    while (end > rest && *end != ' ')
+        --end;
+    *end = '\0';
+    char *node = rest;
+    while (*node == ' ')
+        ++node;
+    if (*node == '\0')
+        return bad_line();
+    std::memset(node_id, 0, 16);
+    std::strcpy(node_id, is_signal_node(node) ? node : "NULL");
+
+    cursor = end + 1;
+    if (!next_token(&cursor, token, sizeof token))
+        return bad_line();
+    const int32_t len = dec_value(token);
+    data->len = len;
+    next_token(&cursor, token, sizeof token);  // the "/"
+
+    const int32_t room = data->maxlen > 0 ? data->maxlen : 0;
+    auto *out = reinterpret_cast<uint8_t *>(data->buf);
+    for (int32_t i = 0; i < len; ++i) {
+        if (!next_token(&cursor, token, sizeof token))
+            return bad_line();
+        const int hi = hex_digit(token[0]);
+        if (hi < 0)
+            return bad_line();
+        int v = hi;
+        if (token[1] != '\0') {
+            const int lo = hex_digit(token[1]);
+            if (lo < 0)
+                return bad_line();
+            v = hi << 4 | lo;
+        }
+        if (i < room)
+            out[i] = static_cast<uint8_t>(v);
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "transport/token_reader.h"
+
+#include <cstring>
+
+#include "platform/lib_errno.h"
+#include "transport/conn_io.h"
+#include "transport/msg_text.h"
+
+namespace {
+
+int fail(int e)
+{
+    set_lib_errno(e);
+    return -1;
+}
+
+} // namespace
+
+char *remote_read_token(uint8_t check, remote_conn *conn, char *buf, size_t size)
+{
+    char c;
+    do {
+        if (remote_read_byte(conn, &c, check) != 1)
+            return nullptr;
+    } while (c == ' ');
+    size_t n = 0;
+    bool fits = size > 0;
+    while (c != ' ' && c != '\n') {
+        if (fits && n + 1 < size)
+            buf[n++] = c;
+        else
+            fits = false;
+        if (remote_read_byte(conn, &c, check) != 1)
+            return nullptr;
+    }
+    if (!fits) {
+        set_lib_errno(C_BADMSG);
+        return nullptr;
+    }
+    buf[n] = '\0';
+    return buf;
+}
+
+int32_t remote_scan_fields(uint8_t check, remote_conn *conn, const char *format, char *scratch,
+                           size_t scratch_size, const scan_out *outs, size_t count)
+{
+    for (size_t k = 0; format[k]; ++k) {
+        const char letter = format[k];
+        const scan_out *out = k < count ? &outs[k] : nullptr;
+        if ((letter != 'i' && letter != 's') || !out || (letter == 'i' ? !out->num : !out->text)) {
+            remote_skip_line(conn);
+            return fail(LIB_EINVAL);
+        }
+        if (!remote_read_token(check, conn, scratch, scratch_size))
+            return -1;
+        if (letter == 'i') {
+            *out->num = dec_value(scratch);
+            continue;
+        }
+        const size_t n = std::strlen(scratch);
+        if (n >= out->size)
+            return fail(C_BADMSG);
+        std::memcpy(out->text, scratch, n + 1);
+    }
+    return 0;
+}
+
+int32_t remote_scan(uint8_t check, remote_conn *conn, const char *format, std::initializer_list<scan_out> outs)
+{
+    char scratch[SCAN_SCRATCH];
+    return remote_scan_fields(check, conn, format, scratch, sizeof scratch, outs.begin(), outs.size());
+}
+
+int32_t remote_skip_line(remote_conn *conn, char *out, size_t size)
+{
+    size_t n = 0;
+    char c;
+    for (;;) {
+        if (remote_read_byte(conn, &c, 1) != 1)
+            return -1;
+        if (c == '\n')
+            break;
+        if (out && n + 1 < size)
+            out[n++] = c;
+    }
+    if (out && size > 0)
+        out[n] = '\0';
+    return 0;
+}
+
+int32_t remote_read_reply(remote_conn *conn, char *letters, const char *const *formats,
+                          std::initializer_list<scan_out> outs)
+{
+    conn->reply_started = 0;
+    char scratch[SCAN_SCRATCH];
+    if (!remote_read_token(1, conn, scratch, sizeof scratch))
+        return -1;
+    const char *at = scratch[0] ? std::strchr(letters, scratch[0]) : nullptr;
+    if (!at)
+        return fail(LIB_EINVAL);
+    const char *format = formats[at - letters];
+    letters[0] = scratch[0];
+    letters[1] = '\0';
+    return remote_scan_fields(1, conn, format, scratch, sizeof scratch, outs.begin(), outs.size());
+}
