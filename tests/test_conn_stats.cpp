@@ -5,54 +5,18 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "core/conn_stats.h"
+#include "support/loopback.h"
 
 namespace {
-
-// A TCP connection on a loopback address: listener, client and accepted end.
-struct loopback_pair {
-    int listener = -1, client = -1, served = -1;
-    sockaddr_storage server{};
-    socklen_t server_len = 0;
-
-    explicit loopback_pair(int family = AF_INET)
-    {
-        listener = socket(family, SOCK_STREAM, 0);
-        if (family == AF_INET) {
-            auto *a = reinterpret_cast<sockaddr_in *>(&server);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            server_len = sizeof *a;
-        } else {
-            auto *a = reinterpret_cast<sockaddr_in6 *>(&server);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            server_len = sizeof *a;
-        }
-        if (bind(listener, reinterpret_cast<sockaddr *>(&server), server_len) != 0 || listen(listener, 4) != 0)
-            return;
-        getsockname(listener, reinterpret_cast<sockaddr *>(&server), &server_len);
-        client = socket(family, SOCK_STREAM, 0);
-        if (connect(client, reinterpret_cast<sockaddr *>(&server), server_len) == 0)
-            served = accept(listener, nullptr, nullptr);
-    }
-    ~loopback_pair()
-    {
-        for (int fd : {listener, client, served})
-            if (fd >= 0)
-                close(fd);
-    }
-    bool ok() const { return served >= 0; }
-    int port() const { return ntohs(addr_port(&server)); }
-};
 
 conn_slot slot_at(int i)
 {
