@@ -2,13 +2,13 @@
 // its rotation, and the abort it may end with.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -156,16 +156,31 @@ struct report_fixture : ::testing::Test {
     // written by a death test's child carries the child's process id.
     std::string after_header(const std::string &log, int err, const std::string &mask_hex, bool child = false)
     {
-        const std::string pid = child ? "\\d+" : std::to_string(getpid());
-        const std::regex header("Process " + pid + ", socket " + std::to_string(net.client) +
-                                " reported an error -- [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"
-                                " error is " + std::to_string(err) + "\ndebug mask is set to " + mask_hex + "\n");
-        std::smatch m;
-        if (!std::regex_search(log, m, header, std::regex_constants::match_continuous)) {
-            ADD_FAILURE() << "header not found in:\n" << log.substr(0, 300);
-            return {};
+        const std::string start = "Process ";
+        const std::string pid = std::to_string(getpid());
+        size_t pos = start.size();
+        EXPECT_TRUE(log.starts_with(start)) << log.substr(0, 100);
+        if (child) {
+            while (pos < log.size() && std::isdigit(static_cast<unsigned char>(log[pos])))
+                ++pos;
+        } else {
+            EXPECT_EQ(log.compare(pos, pid.size(), pid), 0) << log.substr(0, 100);
+            pos += pid.size();
         }
-        return m.suffix();
+        const std::string sock = ", socket " + std::to_string(net.client) + " reported an error -- ";
+        EXPECT_EQ(log.compare(pos, sock.size(), sock), 0) << log.substr(0, 100);
+        pos += sock.size();
+        // the calendar text of now, with its own newline
+        tm when{};
+        const std::string date = log.substr(pos, 24);
+        const char *end = strptime(date.c_str(), "%a %b %e %H:%M:%S %Y", &when);
+        EXPECT_TRUE(end && *end == '\0' && log.compare(pos + 24, 1, "\n") == 0) << log.substr(0, 100);
+        EXPECT_GE(when.tm_year, 120);
+        pos += 25;
+        const std::string tail = " error is " + std::to_string(err) + "\ndebug mask is set to " + mask_hex + "\n";
+        EXPECT_EQ(log.compare(pos, tail.size(), tail), 0) << log.substr(0, 200);
+        pos += tail.size();
+        return pos <= log.size() ? log.substr(pos) : std::string();
     }
 };
 
