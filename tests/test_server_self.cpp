@@ -9,10 +9,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "server/test_server.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -23,20 +31,21 @@ struct client {
     int fd = -1;
     std::string buf;
 
-    client(const test_server &srv, addr_family family = addr_family::ipv4) {
+    client(const test_server &srv, addr_family family = addr_family::ipv4) : client(srv.port(), family) {}
+    client(uint16_t port, addr_family family = addr_family::ipv4) {
         sockaddr_storage ss{};
         socklen_t len;
         if (family == addr_family::ipv6) {
             auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
             a->sin6_family = AF_INET6;
             a->sin6_addr = in6addr_loopback;
-            a->sin6_port = htons(srv.port());
+            a->sin6_port = htons(port);
             len = sizeof *a;
         } else {
             auto *a = reinterpret_cast<sockaddr_in *>(&ss);
             a->sin_family = AF_INET;
             a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a->sin_port = htons(srv.port());
+            a->sin_port = htons(port);
             len = sizeof *a;
         }
         fd = socket(ss.ss_family, SOCK_STREAM, 0);
@@ -61,6 +70,14 @@ struct client {
         if (n == 0) return "<eof>";
         if (n < 0) return errno == ECONNRESET ? "<reset>" : "<error>";
         return std::string(b, static_cast<size_t>(n));
+    }
+
+    // Writes each client line and checks the server's answer to it.
+    void exchange(const std::vector<std::pair<std::string, std::string>> &rows) {
+        for (const auto &[sent, answer] : rows) {
+            write(sent + "\n");
+            EXPECT_EQ(line(), answer) << sent;
+        }
     }
 
     // The next line (without newline), "<eof>"/"<reset>" or "" on timeout.
@@ -97,12 +114,7 @@ TEST(TestServer, ExpectSendAndRecord) {
     ASSERT_NE(srv.port(), 0);
     client c(srv);
     ASSERT_GE(c.fd, 0);
-    c.write("o 02\n");
-    EXPECT_EQ(c.line(), "O 00");
-    c.write("+ v 10\n");
-    EXPECT_EQ(c.line(), "+ V 10");
-    c.write("n signal05\n");
-    EXPECT_EQ(c.line(), "N 0");
+    c.exchange({{"o 02", "O 00"}, {"+ v 10", "+ V 10"}, {"n signal05", "N 0"}});
     // After the script the server keeps recording until the client closes;
     // bytes are recorded exactly, carriage return included.
     c.write("h\r\nc\n");
@@ -261,7 +273,9 @@ TEST(TestServer, RespondsToTheHeartbeatExchange) {
         EXPECT_EQ(c.line(*row.answer ? 5000 : 100), row.answer) << row.sent;
     }
     c.write("c\n");
-    EXPECT_EQ(c.line(), "<eof>");
+    EXPECT_EQ(c.line(), "<eof>");  // the server closes after "c"
+    close(c.fd);
+    c.fd = -1;
     ASSERT_TRUE(srv.wait_finished(0, 5000));
     EXPECT_EQ(srv.lines(0).size(), std::size(table) + 1);
     EXPECT_TRUE(srv.failures().empty());
@@ -288,6 +302,148 @@ TEST(TestServer, ServesIpv6Loopback) {
     ASSERT_GE(c.fd, 0);
     c.write("o 02\n");
     EXPECT_EQ(c.line(), "O 00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TestServer, NeverAcceptLeavesTheConnectPending) {
+    server_options o;
+    o.never_accept = true;
+    test_server srv(o);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(srv.port());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), -1);
+    ASSERT_EQ(errno, EINPROGRESS);
+    pollfd pfd{fd, POLLOUT, 0};
+    EXPECT_EQ(poll(&pfd, 1, 2000), 0) << "the connect completed or failed instead of hanging";
+    close(fd);
+    EXPECT_EQ(srv.connections(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A self-signed certificate and its key in a fresh temporary folder.
+struct temp_cert {
+    std::string dir, cert, key;
+    temp_cert() {
+        char tmpl[] = "/tmp/ubix_ts_XXXXXX";
+        dir = mkdtemp(tmpl);
+        cert = dir + "/cert.pem";
+        key = dir + "/key.pem";
+        std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+                          " -subj /CN=localhost -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    ~temp_cert() { std::filesystem::remove_all(dir); }
+};
+
+TEST(TestServer, SpeaksTls) {
+    temp_cert tc;
+    script s;
+    s.expect("o 02").send("O 00");
+    server_options o = with({s});
+    o.cert_file = tc.cert;
+    o.key_file = tc.key;
+    o.repeat_last = true;
+    test_server srv(o);
+    client c(srv);
+    ASSERT_GE(c.fd, 0);
+
+    SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_EQ(SSL_CTX_load_verify_locations(ctx, tc.cert.c_str(), nullptr), 1);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    SSL *ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, c.fd);
+    ASSERT_EQ(SSL_connect(ssl), 1);  // verifies the server's certificate
+    ASSERT_EQ(SSL_write(ssl, "o 02\n", 5), 5);
+    char buf[64];
+    std::string got;
+    while (got.find('\n') == std::string::npos) {
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "O 00\n");
+    SSL_write(ssl, "c\n", 2);
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    close(c.fd);
+    c.fd = -1;
+    ASSERT_TRUE(srv.wait_finished(0, 5000));
+    EXPECT_EQ(srv.lines(0), (lines_t{"o 02", "c"}));
+    EXPECT_TRUE(srv.failures().empty());
+
+    // A plain client on the TLS port fails the handshake, and that is noted.
+    client plain(srv);
+    plain.write("o 02\n");
+    std::string end = plain.line();
+    EXPECT_TRUE(end == "<eof>" || end == "<reset>") << end;
+    ASSERT_TRUE(srv.wait_finished(1, 5000));
+    lines_t f = srv.failures();
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_NE(f[0].find("conn 1: TLS handshake"), std::string::npos) << f[0];
+}
+
+}  // namespace
+
+namespace {
+
+// Runs ubix_test_server --once on `script_text`, lets `talk` act as the client
+// on the port it prints, and returns everything it printed and its exit code.
+template <typename F> std::pair<std::string, int> run_program(const std::string &script_text, F talk) {
+    char tmpl[] = "/tmp/ubix_ts_script_XXXXXX";
+    int sfd = mkstemp(tmpl);
+    EXPECT_EQ(write(sfd, script_text.data(), script_text.size()), (ssize_t)script_text.size());
+    close(sfd);
+    std::string cmd = build_path("tests/ubix_test_server") + " --once --script " + tmpl + " 2>&1";
+    FILE *out = popen(cmd.c_str(), "r");
+    std::string printed;
+    char line[512];
+    if (fgets(line, sizeof line, out)) {
+        printed = line;
+        talk(static_cast<uint16_t>(atoi(line)));
+    }
+    while (fgets(line, sizeof line, out))
+        printed += line;
+    int status = pclose(out);
+    unlink(tmpl);
+    return {printed, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(TestServerProgram, RunsAScriptFile) {
+    const char *text =
+        "# the open exchange, then a reply in two pieces\n"
+        "open\n"
+        "expect-prefix n sig\n"
+        "send-pieces 100 N| 0\n"
+        "send-raw x\\|y\\x21\\n\n"
+        "close\n";
+    auto [printed, code] = run_program(text, [](uint16_t port) {
+        client c(port);
+        c.exchange({{"o 02", "O 00"}, {"+ v 10", "+ V 10"}, {"n signal05", "N 0"}});
+        EXPECT_EQ(c.line(), "x|y!");
+        EXPECT_EQ(c.line(), "<eof>");
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(printed.find("\n0 o 02\n0 + v 10\n0 n signal05\n"), std::string::npos) << printed;
+}
+
+TEST(TestServerProgram, AFailedScriptGivesExitCode1) {
+    auto [printed, code] = run_program("expect o 02\n", [](uint16_t port) {
+        client c(port);
+        c.write("o 99\n");
+        EXPECT_EQ(c.line(), "<eof>");
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(printed.find("conn 0: step 1: expected \"o 02\", got \"o 99\""), std::string::npos) << printed;
 }
 
 }  // namespace
