@@ -194,6 +194,19 @@ TEST(TestServer, PauseDelaysTheNextStep) {
     EXPECT_EQ(c.line(), "late");
 }
 
+TEST(TestServer, StopsPromptlyWhileAScriptPausesOrListens) {
+    script long_pause, listening;
+    long_pause.pause(60000).send("never");
+    listening.silent();
+    auto t0 = steady_clock::now();
+    {
+        test_server srv(with({long_pause, listening}));
+        client a(srv), b(srv);
+        ASSERT_TRUE(srv.wait_connections(2, 5000));
+    }
+    EXPECT_LT(steady_clock::now() - t0, seconds(5));
+}
+
 TEST(TestServer, CloseAndResetAreSeenByTheClient) {
     script closing, resetting;
     closing.send("bye").close();

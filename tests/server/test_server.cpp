@@ -162,6 +162,14 @@ struct session {
         }
     }
 
+    // Sleeps `ms`, in slices so that a stopping server does not wait for it.
+    void nap(int ms) {
+        auto end = clock_type::now() + std::chrono::milliseconds(ms);
+        while (!st.stopping && clock_type::now() < end)
+            std::this_thread::sleep_for(std::min(std::chrono::milliseconds(50),
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now())));
+    }
+
     void read_until_closed() {
         std::string line;
         while (read_line(p, line, -1) == read_result::line)
@@ -217,12 +225,12 @@ struct session {
             }
             case step_kind::send:
                 for (size_t k = 0; k < stp.pieces.size(); k++) {
-                    if (k > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stp.ms));
+                    if (k > 0) nap(stp.ms);
                     if (!write_all(p, stp.pieces[k])) return give_up(where + "send failed, the client has gone");
                 }
                 break;
             case step_kind::pause:
-                std::this_thread::sleep_for(std::chrono::milliseconds(stp.ms));
+                nap(stp.ms);
                 break;
             case step_kind::close:
                 return close_orderly(p, 2000, [this](const std::string &l) { record(l); });

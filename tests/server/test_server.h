@@ -97,10 +97,11 @@ struct server_options {
     std::vector<script> scripts;             // one per accepted connection, in order
     bool repeat_last = false;                // further connections run the last script
                                              // (else they are closed and noted as failures)
-    // Never accept: the listening socket's queue is filled by the server
-    // itself, so a client's SYN is dropped and its connect stays pending
-    // until the client gives up (Linux drops SYNs to a listener whose accept
-    // queue is full). Scripts are not run.
+    // Never accept: the listener has backlog 0 and the server fills its
+    // accept queue with a connection of its own, so Linux drops every
+    // further SYN (net.ipv4.tcp_abort_on_overflow 0, the default) and a
+    // client's connect stays pending until the client gives up; a closed
+    // port would refuse at once instead. Scripts are not run.
     bool never_accept = false;
     // Called with (connection, line) for every received line, on the
     // connection's thread.
