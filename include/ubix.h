@@ -155,6 +155,119 @@ typedef struct server_state_list {
     server_state_entry *entries;  /* 4 */
 } server_state_list;
 
+/* ---- decoded information elements -------------------------------------
+ * Received records hold the information elements of a message in these
+ * forms. An int32 holding UBIX_ABSENT is absent; a null pointer is no text
+ * or no octet run. Every pointer points into the caller's receive buffer. */
+
+/* A word that holds an integer or a text, depending on the item. */
+typedef union ie_value {
+    int32_t value;
+    char *text;
+} ie_value;
+
+/* One int32: cause 0x08 (library cause code), event type 0x47 (its
+ * event_kind), octet 0x48, integer 0x4d (4 octets). */
+typedef struct ie_word {
+    int32_t value;            /*  0 */
+} ie_word;
+
+/* Octet run 0x01, 0x10 (call identity), 0x7c: a copy of the contents
+ * (8 octets). */
+typedef struct ie_octet_run {
+    uint8_t *octets;          /*  0: no terminator */
+    int32_t count;            /*  4 */
+} ie_octet_run;
+
+/* Prefixed text 0x02 (20 octets). */
+typedef struct ie_prefixed_text {
+    int32_t length;           /*  0: octets of the text */
+    int32_t code;             /*  4: first octet, bits 0-6 */
+    int32_t indicator;        /*  8: second octet, bits 5-6 */
+    int32_t subfield;         /* 12: second octet, bits 0-4 */
+    char *text;               /* 16: zero-terminated */
+} ie_prefixed_text;
+
+/* Inline octets 0x05: the contents after the first octet are copied into
+ * the structure itself (262 octets). */
+typedef struct ie_inline_octets {
+    int32_t code;             /*  0: first octet, bits 0-6 */
+    int32_t length;           /*  4: contents length, first octet included */
+    uint8_t octets[254];      /*  8: length - 1 of them, no terminator */
+} ie_inline_octets;
+
+/* Two texts 0x0a, each ended by an octet with bit 7 set (20 octets). */
+typedef struct ie_two_texts {
+    uint8_t *text1;           /*  0: no terminator */
+    uint8_t *text2;           /*  4: no terminator */
+    int32_t count1;           /*  8 */
+    int32_t count2;           /* 12 */
+    int32_t value;            /* 16: first octet, bits 3-6 */
+} ie_two_texts;
+
+/* Flagged values 0x0b and selected flagged values 0x03: the value of each
+ * flag bit, UBIX_ABSENT when the bit is clear (16 octets). */
+typedef struct ie_flagged_values {
+    int32_t flag20;           /*  0 */
+    int32_t flag40;           /*  4 */
+    int32_t flag10;           /*  8 */
+    int32_t flag08;           /* 12 */
+} ie_flagged_values;
+
+/* Number 0x0c, 0x6c, 0x70, 0x74, 0x76 (8 octets). */
+typedef struct ie_number {
+    char *digits;             /*  0: zero-terminated */
+    int16_t type;             /*  4: type of number */
+    int16_t plan;             /*  6: numbering plan */
+} ie_number;
+
+/* Counted run with integer 0x17 (16 octets). */
+typedef struct ie_counted_run {
+    uint8_t *octets;          /*  0: no terminator */
+    int32_t code;             /*  4: first octet, bits 0-6 */
+    int32_t count;            /*  8 */
+    int32_t value;            /* 12: the octets as a 7-bit group integer */
+} ie_counted_run;
+
+/* A code and a value: two small fields 0x1e, code and integer 0x46, code
+ * and octet 0x4f (8 octets). */
+typedef struct ie_code_value {
+    int32_t code;             /*  0 */
+    int32_t value;            /*  4 */
+} ie_code_value;
+
+/* Six values 0x29 (24 octets). */
+typedef struct ie_six_values {
+    int32_t value[6];         /*  0 */
+} ie_six_values;
+
+/* Party 0x44: the party sub-record form (12 octets). */
+typedef party_sub ie_party;
+
+/* Item 0x49, value 0x52, long text 0x54 (12 octets). */
+typedef struct ie_item {
+    int32_t code;             /*  0: item code (0x54: first octet) */
+    int32_t length;           /*  4: octets of the value */
+    ie_value value;           /*  8: integer, or zero-terminated text */
+} ie_item;
+
+/* User data 0x57, 0x7e (12 octets). */
+typedef struct ie_user_data {
+    int32_t length;           /*  0: octets of the data */
+    int32_t discriminator;    /*  4 */
+    uint8_t *octets;          /*  8: followed by a zero octet */
+} ie_user_data;
+
+/* Display 0x7b (24 octets). */
+typedef struct ie_display {
+    int32_t mode;             /*  0: first octet, bits 3-6 */
+    int32_t attribute;        /*  4: first octet, bits 0-2 */
+    int32_t param1;           /*  8 */
+    int32_t param2;           /* 12 */
+    int32_t param3;           /* 16 */
+    char *text;               /* 20: zero-terminated */
+} ie_display;
+
 /* ---- exported data ---------------------------------------------------- */
 extern int32_t errnos[257];
 extern uint32_t tls_index1;   /* key of the running call's context */
