@@ -14,7 +14,7 @@ TEST(Exports, UbixGetErrnoByMangledName)
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(nullptr), 0);
     EXPECT_EQ(dlsym(lib, "ubixGetErrno"), nullptr);  // not under the plain name
-    for (const char *name : {"ubix_errval", "errnos", "tls_index1", "tls_index2", "spec_signal"})
+    for (const char *name : {"ubix_errval", "errnos", "tls_index1", "tls_index2", "spec_signal", "ubix_send"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     // alarm is the library's own, not the C library's of the same name
     Dl_info where{};
