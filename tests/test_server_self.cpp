@@ -460,3 +460,44 @@ TEST(TestServerProgram, AFailedScriptGivesExitCode1) {
 }
 
 }  // namespace
+
+namespace {
+
+// Connects to `address`:`port`; the socket, or -1.
+int connect_ipv4(const char *address, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, address, &a.sin_addr);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(TestServer, ListensOnAnotherLoopbackAddress) {
+    script s;
+    s.expect("o 02").send("O 00");
+    server_options o = with({s});
+    o.ipv4_address = "127.0.0.7";
+    test_server srv(o);
+    EXPECT_EQ(srv.address(), "127.0.0.7");
+
+    EXPECT_EQ(connect_ipv4("127.0.0.1", srv.port()), -1);  // only there
+    int fd = connect_ipv4("127.0.0.7", srv.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, "o 02\n", 5, MSG_NOSIGNAL), 5);
+    char b[16] = {};
+    pollfd pfd{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 5000), 1);
+    EXPECT_EQ(std::string(b, static_cast<size_t>(recv(fd, b, sizeof b, 0))), "O 00\n");
+    close(fd);
+
+    server_options bad;
+    bad.ipv4_address = "10.0.0.1";
+    EXPECT_THROW(test_server{bad}, std::runtime_error);
+}
+
+}  // namespace

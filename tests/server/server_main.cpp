@@ -1,10 +1,11 @@
 // ubix_test_server: the scriptable test server as a program, for the
 // end-to-end tests of the tools and for the demo.
 //
-//   ubix_test_server [--address 127.0.0.1|::1] [--port N] [--tls CERT KEY]
+//   ubix_test_server [--address 127.x.y.z|::1] [--port N] [--tls CERT KEY]
 //                    (--heartbeat | --script FILE) [--once]
 //
-//   --address    listen on IPv4 (default) or IPv6 loopback
+//   --address    listen on an IPv4 loopback address (default 127.0.0.1) or on
+//                IPv6 loopback
 //   --port       port to listen on; 0 (default) picks a free one
 //   --tls        speak TLS with this PEM certificate (chain) and key
 //   --heartbeat  answer every connection like a working server: open "O 00",
@@ -61,7 +62,7 @@ namespace {
 [[noreturn]] void usage(const std::string &why) {
     fprintf(stderr,
             "ubix_test_server: %s\n"
-            "usage: ubix_test_server [--address 127.0.0.1|::1] [--port N] [--tls CERT KEY]\n"
+            "usage: ubix_test_server [--address 127.x.y.z|::1] [--port N] [--tls CERT KEY]\n"
             "                        (--heartbeat | --script FILE) [--once]\n",
             why.c_str());
     exit(1);
@@ -177,7 +178,8 @@ int main(int argc, char **argv) {
             if (a == "--address") {
                 std::string v = value(1);
                 if (v == "::1") opt.family = addr_family::ipv6;
-                else if (v != "127.0.0.1") usage("address must be 127.0.0.1 or ::1");
+                else if (v.rfind("127.", 0) == 0) opt.ipv4_address = v;
+                else usage("address must be an IPv4 loopback address (127.x.y.z) or ::1");
                 i++;
             } else if (a == "--port") {
                 int p = to_int(value(1), "port");

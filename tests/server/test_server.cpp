@@ -59,10 +59,10 @@ namespace {
 }
 
 
-// Fills a socket address for the loopback address of `family` and `port`.
-socklen_t loopback(addr_family family, uint16_t port, sockaddr_storage &ss) {
+// Fills a socket address for the loopback address of the options and `port`.
+socklen_t loopback(const server_options &opt, uint16_t port, sockaddr_storage &ss) {
     memset(&ss, 0, sizeof ss);
-    if (family == addr_family::ipv6) {
+    if (opt.family == addr_family::ipv6) {
         auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
         a->sin6_family = AF_INET6;
         a->sin6_addr = in6addr_loopback;
@@ -72,6 +72,11 @@ socklen_t loopback(addr_family family, uint16_t port, sockaddr_storage &ss) {
     auto *a = reinterpret_cast<sockaddr_in *>(&ss);
     a->sin_family = AF_INET;
     a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!opt.ipv4_address.empty() &&
+        (inet_pton(AF_INET, opt.ipv4_address.c_str(), &a->sin_addr) != 1 || (ntohl(a->sin_addr.s_addr) >> 24) != 127)) {
+        errno = EINVAL;
+        fail("not an IPv4 loopback address: " + opt.ipv4_address);
+    }
     a->sin_port = htons(port);
     return sizeof *a;
 }
@@ -84,7 +89,7 @@ void open_listener(server_state &st) {
     setsockopt(st.listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (family == AF_INET6) setsockopt(st.listen_fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
     sockaddr_storage ss;
-    socklen_t len = loopback(st.opt.family, st.opt.port, ss);
+    socklen_t len = loopback(st.opt, st.opt.port, ss);
     if (bind(st.listen_fd, reinterpret_cast<sockaddr *>(&ss), len) < 0) fail("bind");
     if (listen(st.listen_fd, st.opt.never_accept ? 0 : 16) < 0) fail("listen");
     len = sizeof ss;
@@ -104,7 +109,7 @@ void fill_queue(server_state &st) {
         if (fd < 0) fail("socket");
         st.fillers.push_back(fd);
         sockaddr_storage ss;
-        socklen_t len = loopback(st.opt.family, st.port, ss);
+        socklen_t len = loopback(st.opt, st.port, ss);
         if (connect(fd, reinterpret_cast<sockaddr *>(&ss), len) == 0) continue;
         if (errno != EINPROGRESS) fail("connect to own listener");
         pollfd pfd{fd, POLLOUT, 0};
@@ -328,7 +333,8 @@ test_server::~test_server() {
 uint16_t test_server::port() const { return st->port; }
 
 std::string test_server::address() const {
-    return st->opt.family == addr_family::ipv6 ? "::1" : "127.0.0.1";
+    if (st->opt.family == addr_family::ipv6) return "::1";
+    return st->opt.ipv4_address.empty() ? "127.0.0.1" : st->opt.ipv4_address;
 }
 
 size_t test_server::connections() const {

@@ -91,6 +91,10 @@ enum class addr_family { ipv4, ipv6 };
 
 struct server_options {
     addr_family family = addr_family::ipv4;  // 127.0.0.1 or ::1
+    // IPv4 only: listen on this loopback address (any of 127.0.0.0/8) in
+    // place of 127.0.0.1, so that servers on one fixed port, such as the
+    // tools' plain port 9999, can run side by side. Empty: 127.0.0.1.
+    std::string ipv4_address;
     uint16_t port = 0;                       // 0: an ephemeral port, see port()
     std::string cert_file;                   // both set: TLS with this PEM
     std::string key_file;                    //   certificate chain and key
@@ -120,7 +124,7 @@ struct test_server {
     test_server &operator=(const test_server &) = delete;
 
     uint16_t port() const;
-    std::string address() const;  // "127.0.0.1" or "::1"
+    std::string address() const;  // "127.0.0.1" (or ipv4_address) or "::1"
 
     size_t connections() const;                  // accepted so far
     bool wait_connections(size_t n, int timeout_ms) const;
