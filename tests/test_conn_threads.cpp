@@ -1,0 +1,153 @@
+// label: threads
+// One connection used by several threads: a close wakes a receive blocked
+// on another thread, a heartbeat goes out while another thread waits for a
+// message, and lines written by two threads never interleave.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/call_frame.h"
+#include "platform/lib_errno.h"
+#include "server/test_server.h"
+#include "support/transport_fixture.h"
+#include "transport/connection.h"
+#include "transport/line_protocol.h"
+#include "transport/message_lines.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+server_options with_script(const script &s)
+{
+    server_options o;
+    o.scripts = {s};
+    return o;
+}
+
+struct wait_result {
+    std::atomic<bool> done{false};
+    int32_t rc = -99;
+    int err = 0;
+    int32_t primitive = -1;
+};
+
+// Receives one message on conn in a thread of its own.
+std::thread receive_in_thread(remote_conn *conn, wait_result &out)
+{
+    return std::thread([conn, &out] {
+        ctl_part ctl{};
+        uint8_t data[CBUF_SIZE];
+        strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+        strbuf d{CBUF_SIZE, CBUF_SIZE, reinterpret_cast<char *>(data)};
+        out.rc = remote_getmsg(conn, &c, &d, 0);
+        out.err = lib_errno();
+        out.primitive = ctl.primitive;
+        out.done = true;
+    });
+}
+
+} // namespace
+
+TEST(ConnThreads, CloseWakesABlockedReceiveWithBadDescriptor)
+{
+    script s;
+    s.open_exchange().silent();
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    fd_record *d = oc.d;
+    fd_pin reader_pin(d);  // the receiving call's hold
+    wait_result w;
+    std::thread reader = receive_in_thread(&d->conn, w);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(w.done);
+    EXPECT_EQ(oc.close(), 0);  // record unlinked; the reader's pin keeps it
+    reader.join();
+    EXPECT_EQ(w.rc, -1);
+    EXPECT_EQ(w.err, LIB_EBADF);
+    set_lib_errno(w.err);
+    EXPECT_EQ(map_errno(), C_BADFD);
+    EXPECT_GE(d->conn.sock, 0);  // the socket number stays reserved while pinned
+}
+
+TEST(ConnThreads, HeartbeatGoesOutWhileAnotherThreadWaits)
+{
+    std::atomic<bool> got_heartbeat{false};
+    script s;
+    s.open_exchange().expect("h").send("G 5 1 signal01 0 /");
+    server_options o = with_script(s);
+    o.on_line = [&](size_t, const std::string &line) {
+        if (line == "h")
+            got_heartbeat = true;
+    };
+    test_server srv(o);
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    wait_result w;
+    std::thread reader = receive_in_thread(oc.conn(), w);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto t0 = clock_type::now();
+    EXPECT_EQ(remote_heartbeat(oc.conn()), 0);
+    EXPECT_LT(std::chrono::duration<double>(clock_type::now() - t0).count(), 1.0);
+    reader.join();
+    EXPECT_TRUE(got_heartbeat);
+    EXPECT_EQ(w.rc, 0);
+    EXPECT_EQ(w.primitive, 5);
+}
+
+TEST(ConnThreads, LinesFromTwoThreadsNeverInterleave)
+{
+    constexpr int per_thread = 200;
+    script s;
+    s.open_exchange().silent();
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+
+    auto writer = [&](int32_t primitive, uint8_t octet) {
+        ctl_part ctl{primitive, 2, "signal01", 0};
+        std::vector<uint8_t> octets(1000, octet);
+        strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+        strbuf d{1000, 1000, reinterpret_cast<char *>(octets.data())};
+        for (int i = 0; i < per_thread; ++i)
+            ASSERT_EQ(remote_putmsg(oc.conn(), &c, &d, 0), 0);
+    };
+    std::thread a(writer, 1, 0xaa);
+    std::thread b(writer, 2, 0xbb);
+    std::thread heartbeats([&] {
+        for (int i = 0; i < per_thread; ++i)
+            ASSERT_EQ(remote_heartbeat(oc.conn()), 0);
+    });
+    a.join();
+    b.join();
+    heartbeats.join();
+    ASSERT_TRUE(srv.wait_lines(0, 2 + 3 * per_thread, 10000));
+
+    std::string line_a = "p 1 2 signal01 0 1000 /";
+    std::string line_b = "p 2 2 signal01 0 1000 /";
+    for (int i = 0; i < 1000; ++i) {
+        line_a += " aa";
+        line_b += " bb";
+    }
+    int counts[3] = {0, 0, 0};
+    const auto lines = srv.lines(0);
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i] == line_a)
+            ++counts[0];
+        else if (lines[i] == line_b)
+            ++counts[1];
+        else if (lines[i] == "h")
+            ++counts[2];
+        else
+            ADD_FAILURE() << "mixed line " << i << ": " << lines[i].substr(0, 40);
+    }
+    EXPECT_EQ(counts[0], per_thread);
+    EXPECT_EQ(counts[1], per_thread);
+    EXPECT_EQ(counts[2], per_thread);
+}

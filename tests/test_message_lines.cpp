@@ -1,0 +1,308 @@
+// The message lines against the test server: the "p" line, the wait for a
+// "G" line and its parses, non-blocking operation, and the number of
+// receives a long line costs.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "core/call_frame.h"
+#include "core/conn_stats.h"
+#include "platform/lib_errno.h"
+#include "server/test_server.h"
+#include "support/transport_fixture.h"
+#include "transport/message_lines.h"
+
+// Counts the receives made on one socket; every receive of the library
+// goes through here.
+namespace {
+std::atomic<int> counted_sock{-1};
+std::atomic<int> recv_calls{0};
+} // namespace
+
+extern "C" ssize_t recv(int fd, void *buf, size_t n, int flags)
+{
+    using recv_fn = ssize_t (*)(int, void *, size_t, int);
+    static const auto real = reinterpret_cast<recv_fn>(dlsym(RTLD_NEXT, "recv"));
+    if (fd == counted_sock.load())
+        recv_calls.fetch_add(1);
+    return real(fd, buf, n, flags);
+}
+
+namespace {
+
+using lines_t = std::vector<std::string>;
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t)
+{
+    return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+server_options with_script(const script &s)
+{
+    server_options o;
+    o.scripts = {s};
+    return o;
+}
+
+// A receive into buffers the size of the descriptor's, as the receive
+// driver passes them.
+struct received {
+    ctl_part ctl{};
+    uint8_t data[CBUF_SIZE + 16];
+    strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+    strbuf d{CBUF_SIZE, CBUF_SIZE, reinterpret_cast<char *>(data)};
+    int32_t rc = -99;
+    int err = 0;
+
+    received() { std::memset(data, 0xEE, sizeof data); }
+
+    abort_ctl as_abort() const
+    {
+        abort_ctl a;
+        std::memcpy(&a, &ctl, sizeof a);
+        return a;
+    }
+};
+
+void getmsg(remote_conn *conn, received &r)
+{
+    set_lib_errno(0);
+    r.rc = remote_getmsg(conn, &r.c, &r.d, 0);
+    r.err = lib_errno();
+}
+
+} // namespace
+
+TEST(PutMsg, WritesTheMessageLineAndRestartsTheHeartbeatCountdown)
+{
+    script s;
+    s.open_exchange().expect("p 55 2 signal01 0 3 / 2 1 5").expect("p 54 7 NULL 9 -1 /");
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    oc.d->timeout = 20;
+    oc.d->timer = 1;
+
+    ctl_part ctl{55, 2, "signal01", 0};
+    uint8_t octets[] = {0x02, 0x01, 0x05};
+    strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+    strbuf d{3, 3, reinterpret_cast<char *>(octets)};
+    ASSERT_EQ(remote_putmsg(oc.conn(), &c, &d, 0), 0);
+    EXPECT_EQ(oc.d->timer.load(), 20);
+
+    ctl = {54, 7, "signal1", 9};
+    strbuf none{0, -1, nullptr};
+    ASSERT_EQ(remote_putmsg(oc.conn(), &c, &none, 0), 0);
+
+    conn_slot slot;
+    ASSERT_TRUE(conn_slot_read(find_conn_slot(oc.conn()->sock), &slot));
+    EXPECT_EQ(slot.putmsg_active, 0);
+    EXPECT_GT(slot.putmsg_called, 0);
+    EXPECT_GE(slot.putmsg_returned, slot.putmsg_called);
+    EXPECT_EQ(slot.getmsg_called, 0);
+    ASSERT_TRUE(srv.wait_lines(0, 4, 5000));
+    EXPECT_TRUE(srv.failures().empty());
+}
+
+TEST(PutMsg, FailedWriteReportsBadDescriptor)
+{
+    script s;
+    s.open_exchange();
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    oc.conn()->closing = 1;
+    ctl_part ctl{55, 2, "signal01", 0};
+    strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+    strbuf none{0, -1, nullptr};
+    EXPECT_EQ(remote_putmsg(oc.conn(), &c, &none, 0), -1);
+    EXPECT_EQ(lib_errno(), LIB_EBADF);
+    oc.conn()->closing = 0;
+}
+
+TEST(GetMsg, MessagesAbortsAndServerLines)
+{
+    script s;
+    s.open_exchange()
+        .send("+ V 11")
+        .send("H")
+        .send("G 7 12 signal03 3 / 2 1 ff")
+        .send("G 9 4 node5 1 / A")
+        .send("G 0 12 6 further fields")
+        .send("G 8 5 signal04 0 /");
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    oc.d->set(FD_SC_HEARTBEAT);
+    oc.d->timeout = 15;
+
+    received m;
+    m.ctl.sao_id = 77;
+    getmsg(oc.conn(), m);
+    ASSERT_EQ(m.rc, 0);
+    EXPECT_EQ(oc.d->server_version, 11);
+    EXPECT_EQ(oc.d->scHbtTimer.load(), 30);
+    EXPECT_EQ(m.c.len, 28);
+    EXPECT_EQ(m.ctl.primitive, 7);
+    EXPECT_EQ(m.ctl.aseid, 12);
+    EXPECT_STREQ(m.ctl.node_id, "signal03");
+    EXPECT_EQ(m.ctl.sao_id, 77);  // left as it was
+    EXPECT_EQ(m.d.len, 3);
+    EXPECT_EQ(m.data[0], 0x02);
+    EXPECT_EQ(m.data[1], 0x01);
+    EXPECT_EQ(m.data[2], 0xFF);
+
+    received n;
+    getmsg(oc.conn(), n);
+    ASSERT_EQ(n.rc, 0);
+    EXPECT_STREQ(n.ctl.node_id, "NULL");
+    EXPECT_EQ(n.data[0], 0x0A);
+
+    received a;
+    getmsg(oc.conn(), a);
+    ASSERT_EQ(a.rc, 0);
+    EXPECT_EQ(a.c.len, 12);
+    EXPECT_EQ(a.d.len, 0);
+    EXPECT_EQ(a.as_abort().primitive, 0);
+    EXPECT_EQ(a.as_abort().aseid, 12);
+    EXPECT_EQ(a.as_abort().cause, 6);
+
+    received last;  // the rest of the abort line was discarded
+    getmsg(oc.conn(), last);
+    ASSERT_EQ(last.rc, 0);
+    EXPECT_EQ(last.ctl.primitive, 8);
+    EXPECT_EQ(last.d.len, 0);
+
+    conn_slot slot;
+    ASSERT_TRUE(conn_slot_read(find_conn_slot(oc.conn()->sock), &slot));
+    EXPECT_EQ(slot.getmsg_active, 0);
+    EXPECT_GT(slot.getmsg_returned, 0);
+}
+
+TEST(GetMsg, CloseLineEndsTheWaitWithBadDescriptor)
+{
+    script s;
+    s.open_exchange().send("C 0");
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    oc.d->set(FD_SC_HEARTBEAT);
+    oc.d->timeout = 15;
+    oc.d->scHbtTimer = 3;
+    received m;
+    getmsg(oc.conn(), m);
+    EXPECT_EQ(m.rc, -1);
+    EXPECT_EQ(m.err, LIB_EBADF);
+    EXPECT_EQ(map_errno(), C_BADFD);
+    EXPECT_EQ(oc.d->scHbtTimer.load(), 3);  // not restarted by "C"
+}
+
+TEST(GetMsg, AnnouncedLengthBeyondTheBuffer)
+{
+    std::string line = "G 7 3 signal01 1500 /";
+    for (int i = 0; i < 1500; ++i)
+        line += " 1";
+    script s;
+    s.open_exchange().send(line);
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    received m;
+    getmsg(oc.conn(), m);
+    ASSERT_EQ(m.rc, 0);
+    EXPECT_EQ(m.d.len, 1500);  // the receive driver refuses it
+    EXPECT_EQ(m.data[CBUF_SIZE - 1], 1);
+    EXPECT_EQ(m.data[CBUF_SIZE], 0xEE);
+}
+
+TEST(GetMsg, MalformedAndOverlongLinesFail)
+{
+    script s;
+    s.open_exchange().send("G 7 12 signal01 2 / 1 zz").send("G 7 " + std::string(4000, 'x') + " /").send("G 5 1 signal01 0 /");
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    received bad_hex;
+    getmsg(oc.conn(), bad_hex);
+    EXPECT_EQ(bad_hex.rc, -1);
+    EXPECT_EQ(bad_hex.err, C_BADMSG);
+    received too_long;
+    getmsg(oc.conn(), too_long);
+    EXPECT_EQ(too_long.rc, -1);
+    EXPECT_EQ(too_long.err, C_BADMSG);
+}
+
+TEST(GetMsg, NonBlockingWithNothingWaitingThenAMessage)
+{
+    script s;
+    s.open_exchange().pause(500).send("G 5 1 signal01 0 /");
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port(), 6);
+    ASSERT_EQ(oc.rc, 0);
+    const auto t0 = clock_type::now();
+    received m;
+    getmsg(oc.conn(), m);
+    EXPECT_EQ(m.rc, -1);
+    EXPECT_EQ(m.err, WSAEWOULDBLOCK);
+    EXPECT_EQ(map_errno(), C_BADFLOW);
+    EXPECT_LT(seconds_since(t0), 0.4);
+    EXPECT_EQ(oc.conn()->nonblocking_on.load(), 1);
+    // The connection stays usable.
+    for (int i = 0; i < 100 && m.rc != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        getmsg(oc.conn(), m);
+    }
+    ASSERT_EQ(m.rc, 0);
+    EXPECT_EQ(m.ctl.primitive, 5);
+}
+
+TEST(GetMsg, NonBlockingLineThatStallsAfterItsFirstBytes)
+{
+    script s;
+    s.open_exchange().send_pieces({"G 7 12 sig", "nal01 0 /\n"}, 7000);
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port(), 6);
+    ASSERT_EQ(oc.rc, 0);
+    received m;
+    for (int i = 0; i < 100 && m.err != C_BADMSG; ++i) {
+        getmsg(oc.conn(), m);
+        if (m.err == WSAEWOULDBLOCK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(m.rc, -1);
+    EXPECT_EQ(m.err, C_BADMSG);
+}
+
+TEST(GetMsg, LongLineCostsFewReceives)
+{
+    // A "G" line of about 3000 characters: 999 octets of two hex digits.
+    std::string line = "G 7 12 signal01 999 /";
+    for (int i = 0; i < 999; ++i)
+        line += " ab";
+    ASSERT_GT(line.size(), 3000u);
+    script s;
+    s.open_exchange().pause(200).send(line);
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the whole line has arrived
+    recv_calls = 0;
+    counted_sock = oc.conn()->sock;
+    received m;
+    getmsg(oc.conn(), m);
+    counted_sock = -1;
+    ASSERT_EQ(m.rc, 0);
+    EXPECT_EQ(m.d.len, 999);
+    EXPECT_EQ(m.data[998], 0xAB);
+    EXPECT_GE(recv_calls.load(), 1);
+    EXPECT_LE(recv_calls.load(), 4);
+}
