@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ ctl_part ctl(int32_t primitive, int32_t aseid, const char *node, int32_t sao_id)
     ctl_part c{};
     c.primitive = primitive;
     c.aseid = aseid;
-    std::strncpy(c.node_id, node, sizeof c.node_id);
+    std::snprintf(c.node_id, sizeof c.node_id, "%s", node);
     c.sao_id = sao_id;
     return c;
 }
