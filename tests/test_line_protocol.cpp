@@ -3,6 +3,7 @@
 // heartbeat, with the waits' handling of "+" and "H" lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/call_frame.h"
 #include "platform/lib_errno.h"
 #include "server/test_server.h"
+#include "support/temp_dir.h"
 #include "support/transport_fixture.h"
 #include "transport/line_protocol.h"
 
@@ -80,8 +82,11 @@ TEST(NodeSelection, PlusAndHLinesBeforeTheReply)
     }
 }
 
-TEST(NodeSelection, UnexpectedLetterFailsTheSelection)
+TEST(NodeSelection, UnexpectedLetterFailsTheSelectionAndIsReported)
 {
+    temp_sysroot root;
+    root.make_dir("c/temp");
+    setenv("MIRVOS_DEBUG", "2", 1);
     script s;
     s.open_exchange().expect("n signal02").send("G 7 12 signal02 0 /");
     test_server srv(with_script(s));
@@ -91,10 +96,15 @@ TEST(NodeSelection, UnexpectedLetterFailsTheSelection)
     EXPECT_EQ(lib_errno(), LIB_EINVAL);
     set_lib_errno(LIB_EINVAL);
     EXPECT_EQ(map_errno(), C_OSER);
+    const std::string log = root.read("c/temp/mirvos_log.txt");
+    EXPECT_NE(log.find("socket " + std::to_string(oc.conn()->sock) + " reported an error"), std::string::npos) << log;
+    EXPECT_NE(log.find(" error is 22\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("dead data: ..\\api\\remote:1784 expected N\n\n")) << log;
 }
 
 TEST(NodeSelection, ServerClosingDuringTheWait)
 {
+    temp_sysroot root;
     script s;
     s.open_exchange().expect("n signal01").send("H").close();
     test_server srv(with_script(s));

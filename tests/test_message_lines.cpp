@@ -17,6 +17,7 @@
 #include "core/conn_stats.h"
 #include "platform/lib_errno.h"
 #include "server/test_server.h"
+#include "support/temp_dir.h"
 #include "support/transport_fixture.h"
 #include "transport/message_lines.h"
 
@@ -113,8 +114,10 @@ TEST(PutMsg, WritesTheMessageLineAndRestartsTheHeartbeatCountdown)
     EXPECT_TRUE(srv.failures().empty());
 }
 
-TEST(PutMsg, FailedWriteReportsBadDescriptor)
+TEST(PutMsg, FailedWriteIsReported)
 {
+    temp_sysroot root;
+    root.make_dir("c/temp");
     script s;
     s.open_exchange();
     test_server srv(with_script(s));
@@ -127,6 +130,9 @@ TEST(PutMsg, FailedWriteReportsBadDescriptor)
     EXPECT_EQ(remote_putmsg(oc.conn(), &c, &none, 0), -1);
     EXPECT_EQ(lib_errno(), LIB_EBADF);
     oc.conn()->closing = 0;
+    const std::string log = root.read("c/temp/mirvos_log.txt");
+    EXPECT_NE(log.find("socket " + std::to_string(oc.conn()->sock) + " reported an error"), std::string::npos) << log;
+    EXPECT_NE(log.find(" error is 9\n"), std::string::npos) << log;
 }
 
 TEST(GetMsg, MessagesAbortsAndServerLines)

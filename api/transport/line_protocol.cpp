@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/debug_report.h"
 #include "core/registry.h"
 #include "platform/lib_errno.h"
 #include "transport/conn_io.h"
 #include "transport/msg_text.h"
-#include "transport/pending_deps.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "core/conn_stats.h"
+#include "core/debug_report.h"
 #include "core/registry.h"
 #include "platform/lib_errno.h"
 #include "transport/conn_io.h"
 #include "transport/line_protocol.h"
 #include "transport/msg_text.h"
-#include "transport/pending_deps.h"
 #include "transport/token_reader.h"
 
 namespace {
