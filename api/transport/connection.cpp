@@ -22,7 +22,8 @@
 #include "transport/conn_io.h"
 #include "transport/msg_text.h"
 #include "transport/tls_bio.h"
-#include "transport/pending_deps.h"
+#include "transport/tls_peer.h"
+#include "transport/tls_setup.h"
 #include "transport/token_reader.h"
 
 namespace {
