@@ -1,0 +1,80 @@
+#include <cstdlib>
+
+#include "core/call_frame.h"
+#include "core/export.h"
+#include "core/registry.h"
+#include "descriptor/descriptor.h"
+#include "descriptor/local_stubs.h"
+#include "platform/api_lock.h"
+#include "platform/lib_errno.h"
+#include "transport/connection.h"
+
+namespace {
+
+// Frees every association of d without a word to the switch (under
+// api_lock).
+void drop_clusters(fd_record *d)
+{
+    for (auto &bucket : d->appcl) {
+        while (!list_empty(&bucket)) {
+            cluster *c = list_record<cluster>(bucket.succ);
+            list_unlink(&c->appcl_link);
+            list_unlink(&c->libcl_link);
+            delete c;
+        }
+    }
+}
+
+void drop_server_list(fd_record *d)
+{
+    std::free(d->srvrs.entries);
+    d->srvrs.entries = nullptr;
+    d->srvrs.count = 0;
+}
+
+} // namespace
+
+int close_descriptor(fd_record *d)
+{
+    {
+        api_guard lock(api_lock());
+        if (!fd_is_linked(d)) {
+            set_lib_errno(LIB_EBADF);
+            store_code(C_BADFD);
+            return -1;
+        }
+        drop_server_list(d);
+        drop_clusters(d);
+        fd_unlink(d);
+    }
+    const int r = d->has(FD_REMOTE) ? remote_close(&d->conn) : local_close(d->conn.sock);
+    if (r < 0) {
+        store_code(C_SYSER);
+        return -1;
+    }
+    return 0;
+}
+
+void release_descriptor(fd_record *d)
+{
+    remote_release(&d->conn);
+    drop_server_list(d);
+    delete d;
+}
+
+extern "C" UBIX_EXPORT int ubix_close(int fd)
+{
+    errno_keeper keep;
+    call_ctx ctx;
+    fd_pin d = descriptor_call(ctx, fd);
+    if (!d)
+        return -1;
+    return close_descriptor(d.get());
+}
+
+fd_pin descriptor_call(call_ctx &ctx, int fd)
+{
+    if (!call_prologue(ctx))
+        return fd_pin();
+    return find_fd_pinned(fd);
+}

@@ -1,0 +1,130 @@
+// label: threads
+// Descriptors used from several threads at once: a close while another
+// thread waits in a receive, two closes of one descriptor, and many threads
+// opening and closing. Run under the sanitizers, these show that no thread
+// touches a freed record or a socket that is no longer its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "support/descriptor_io.h"
+#include "support/plain_port.h"
+#include "ubix.h"
+
+using namespace std::chrono;
+
+namespace {
+
+const std::string APIVER = "+ I apiver=10.2.0";
+
+int code() { return static_cast<int>(ubixGetErrno(nullptr)); }
+
+script opened_then_silent()
+{
+    unsetenv("SEND_ID");
+    script s;
+    s.open_exchange().expect(APIVER);
+    return s;
+}
+
+} // namespace
+
+TEST(CloseDuringReceive, ApplicationCloseWakesTheWaitingReceive)
+{
+    test_server srv(plain_port_options({opened_then_silent()}));
+    const int fd = open_plain(srv);
+    ASSERT_GE(fd, 0);
+    auto receive = std::async(std::launch::async, [fd] { return wait_message(fd); });
+    std::this_thread::sleep_for(milliseconds(300));
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(ubix_close(fd), 0);
+    ASSERT_EQ(receive.wait_for(seconds(3)), std::future_status::ready);
+    EXPECT_EQ(receive.get(), C_BADFD);
+    EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 2.0);
+    EXPECT_EQ(srv.lines(0).back(), "c");
+}
+
+TEST(CloseDuringReceive, SilenceCloseWakesTheWaitingReceive)
+{
+    script s = opened_then_silent();
+    s.expect("+ T 5");
+    test_server srv(plain_port_options({s}));
+    const int fd = open_plain(srv);
+    ASSERT_GE(fd, 0);
+    int32_t five = 5;
+    ASSERT_EQ(ubix_set_env(fd, ENV_HB_TIMER, &five), 0);
+    // nothing arrives: the heartbeat thread closes the descriptor after 10
+    // seconds, under the waiting receive
+    EXPECT_EQ(wait_message(fd), C_BADFD);
+    EXPECT_EQ(ubix_close(fd), -1);
+    EXPECT_EQ(code(), C_BADFD);
+}
+
+TEST(ConcurrentClose, ExactlyOneOfTwoClosesProceeds)
+{
+    server_options o = plain_port_options({opened_then_silent()});
+    o.repeat_last = true;
+    test_server srv(o);
+    for (int round = 0; round < 10; ++round) {
+        const int fd = open_plain(srv);
+        ASSERT_GE(fd, 0);
+        std::atomic<bool> go{false};
+        auto closer = [&] {
+            while (!go.load()) {
+            }
+            const int r = ubix_close(fd);
+            return r == 0 ? 0 : code();
+        };
+        auto a = std::async(std::launch::async, closer);
+        auto b = std::async(std::launch::async, closer);
+        go = true;
+        const int ra = a.get(), rb = b.get();
+        EXPECT_EQ((ra == 0) + (rb == 0), 1) << ra << " " << rb;
+        EXPECT_EQ(ra + rb, C_BADFD);
+    }
+}
+
+TEST(ConcurrentOpen, ManyThreadsOpenUseAndClose)
+{
+    server_options o = plain_port_options({opened_then_silent()});
+    o.repeat_last = true;
+    test_server srv(o);
+    constexpr int THREADS = 12, ROUNDS = 6;
+    std::atomic<int> opened{0}, closed{0}, wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < ROUNDS; ++i) {
+                const int fd = open_plain(srv);
+                if (fd < 0) {
+                    wrong.fetch_add(1);
+                    continue;
+                }
+                opened.fetch_add(1);
+                int32_t v[3] = {};
+                if (ubix_get_env(fd, ENV_APPL_VER, v) != 0 || v[0] != 10)
+                    wrong.fetch_add(1);
+                int32_t period = 5 + i;
+                if (ubix_set_env(fd, ENV_HB_TIMER, &period) != 0)
+                    wrong.fetch_add(1);
+                // a descriptor number of another thread may be closed at
+                // any moment; using it either works or fails cleanly
+                int32_t other = 0;
+                if (ubix_get_env(fd + 1, ENV_HB_TIMER, &other) != 0 && code() != C_BADFD)
+                    wrong.fetch_add(1);
+                if (ubix_close(fd) == 0)
+                    closed.fetch_add(1);
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(opened.load(), THREADS * ROUNDS);
+    EXPECT_EQ(closed.load(), THREADS * ROUNDS);
+    EXPECT_TRUE(srv.failures().empty()) << srv.failures().front();
+}

@@ -1,0 +1,210 @@
+// label: threads
+// Heartbeat supervision seen from the server, with the period set to 5
+// seconds: "h" lines, silence closes, and descriptors left alone. Times are
+// checked with loose bounds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/descriptor_io.h"
+#include "support/plain_port.h"
+#include "ubix.h"
+
+using namespace std::chrono;
+
+namespace {
+
+const std::string APIVER = "+ I apiver=10.2.0";
+
+int code() { return static_cast<int>(ubixGetErrno(nullptr)); }
+
+// Every line the server received, with the time it arrived.
+struct line_clock {
+    struct entry {
+        size_t conn;
+        std::string line;
+        steady_clock::time_point at;
+    };
+    std::mutex mu;
+    std::vector<entry> seen;
+
+    void attach(server_options &o)
+    {
+        o.on_line = [this](size_t conn, const std::string &line) {
+            std::lock_guard<std::mutex> lock(mu);
+            seen.push_back({conn, line, steady_clock::now()});
+        };
+    }
+    // Arrival times of `line` on connection conn.
+    std::vector<steady_clock::time_point> times(const std::string &line, size_t conn)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        std::vector<steady_clock::time_point> t;
+        for (auto &e : seen)
+            if (e.line == line && e.conn == conn)
+                t.push_back(e.at);
+        return t;
+    }
+    bool wait_for(const std::string &line, size_t conn, size_t n, seconds limit)
+    {
+        const auto end = steady_clock::now() + limit;
+        while (steady_clock::now() < end) {
+            if (times(line, conn).size() >= n)
+                return true;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return false;
+    }
+};
+
+double secs(steady_clock::duration d) { return duration<double>(d).count(); }
+
+// A server of version 9: the plain descriptor is opened again without the
+// version exchange and has client heartbeats but no silence supervision.
+// `then` follows the period line "+ T 5" on the second connection.
+std::vector<script> version9_scripts(const script &then = script())
+{
+    script first, second;
+    first.open_exchange("00", "9");
+    second.expect("o 02").send("O 00").expect(APIVER).expect("+ T 5");
+    second.steps.insert(second.steps.end(), then.steps.begin(), then.steps.end());
+    return {first, second};
+}
+
+int set_period(int fd, int32_t seconds_)
+{
+    return ubix_set_env(fd, ENV_HB_TIMER, &seconds_);
+}
+
+// A descriptor on a plain server running `scripts`, with its period set to
+// 5 seconds; the server's lines are timed.
+struct timed_session {
+    line_clock clock;
+    test_server srv;
+    int fd;
+    steady_clock::time_point set_at;
+
+    explicit timed_session(std::vector<script> scripts) : srv(with_clock(std::move(scripts))), fd(open_plain(srv))
+    {
+        EXPECT_GE(fd, 0) << code();
+        EXPECT_EQ(set_period(fd, 5), 0);
+        set_at = steady_clock::now();
+    }
+    server_options with_clock(std::vector<script> scripts)
+    {
+        unsetenv("SEND_ID");
+        server_options o = plain_port_options(std::move(scripts));
+        clock.attach(o);
+        return o;
+    }
+};
+
+} // namespace
+
+TEST(Heartbeat, EveryPeriodWhileSilentAndNoSupervisionBelowVersion10)
+{
+    timed_session s(version9_scripts());
+    auto &clock = s.clock;
+    const int fd = s.fd;
+    const auto set_at = s.set_at;
+
+    ASSERT_TRUE(clock.wait_for("h", 1, 3, seconds(20)));
+    const auto h = clock.times("h", 1);
+    EXPECT_GT(secs(h[0] - set_at), 3.5);
+    EXPECT_LT(secs(h[0] - set_at), 6.5);
+    for (size_t i = 1; i < h.size(); ++i) {
+        EXPECT_GT(secs(h[i] - h[i - 1]), 4.0);
+        EXPECT_LT(secs(h[i] - h[i - 1]), 6.0);
+    }
+    // 15 seconds without a line read: still open on a version-9 server
+    int32_t period = 0;
+    EXPECT_EQ(ubix_get_env(fd, ENV_HB_TIMER, &period), 0);
+    EXPECT_EQ(period, 5);
+    EXPECT_TRUE(clock.times("c", 1).empty());
+    EXPECT_EQ(ubix_close(fd), 0);
+}
+
+TEST(Heartbeat, NoneWhileMessageLinesFlow)
+{
+    timed_session s(version9_scripts());
+    auto &clock = s.clock;
+    const int fd = s.fd;
+    for (int i = 0; i < 6; ++i) {  // a message every 2 seconds for 12 seconds
+        std::this_thread::sleep_for(seconds(2));
+        ASSERT_EQ(put_message(fd), 0);
+    }
+    EXPECT_TRUE(clock.wait_for("p 55 2 signal01 0 3 / 2 1 5", 1, 6, seconds(2)));
+    EXPECT_TRUE(clock.times("h", 1).empty());
+    // once the messages stop, the heartbeat follows within the period
+    const auto last = steady_clock::now();
+    ASSERT_TRUE(clock.wait_for("h", 1, 1, seconds(8)));
+    EXPECT_GT(secs(clock.times("h", 1)[0] - last), 3.5);
+    EXPECT_EQ(ubix_close(fd), 0);
+}
+
+TEST(Heartbeat, SilentVersion10ServerIsClosedAfterTwoPeriods)
+{
+    script sc;
+    sc.open_exchange().expect(APIVER).expect("+ T 5");
+    timed_session s({sc});
+    auto &clock = s.clock;
+    const int fd = s.fd;
+    const auto set_at = s.set_at;
+
+    ASSERT_TRUE(clock.wait_for("c", 0, 1, seconds(15)));
+    const double closed_after = secs(clock.times("c", 0)[0] - set_at);
+    EXPECT_GT(closed_after, 8.5);
+    EXPECT_LT(closed_after, 12.5);
+    // one heartbeat at 5 seconds; none in the tick that closes
+    EXPECT_EQ(clock.times("h", 0).size(), 1u);
+    int32_t period = 0;
+    EXPECT_EQ(ubix_get_env(fd, ENV_HB_TIMER, &period), -1);
+    EXPECT_EQ(code(), C_BADFD);
+    EXPECT_EQ(ubix_close(fd), -1);
+    EXPECT_EQ(code(), C_BADFD);
+}
+
+TEST(Heartbeat, ServerLinesDuringAWaitingReceiveKeepItOpen)
+{
+    script sc;
+    sc.open_exchange().expect(APIVER).expect("+ T 5");
+    for (int i = 0; i < 5; ++i)  // an "H" every 3 seconds for 15 seconds
+        sc.pause(3000).send("H");
+    sc.send("G 54 2 signal01 3 / 2 1 b3");
+    timed_session s({sc});
+    auto &clock = s.clock;
+    const int fd = s.fd;
+
+    EXPECT_EQ(wait_message(fd), 0);  // waits about 15 seconds
+    int32_t period = 0;
+    EXPECT_EQ(ubix_get_env(fd, ENV_HB_TIMER, &period), 0);
+    EXPECT_TRUE(clock.times("c", 0).empty());
+    // the heartbeats went out while the receive waited
+    EXPECT_GE(clock.times("h", 0).size(), 2u);
+    EXPECT_EQ(ubix_close(fd), 0);
+}
+
+TEST(Heartbeat, Code01DescriptorIsLeftAlone)
+{
+    script quiet, beating;
+    quiet.open_exchange("01", "10");
+    beating.open_exchange().expect(APIVER).expect("+ T 5");
+    timed_session s({beating, quiet});  // the first starts the heartbeat thread
+    auto &clock = s.clock;
+    const int a = s.fd;
+    const int b = open_plain(s.srv);
+    ASSERT_GE(b, 0);
+
+    ASSERT_TRUE(clock.wait_for("h", 0, 1, seconds(8)));
+    std::this_thread::sleep_for(seconds(4));  // 11 seconds in all
+    EXPECT_TRUE(clock.times("h", 1).empty());
+    EXPECT_TRUE(clock.times("c", 1).empty());
+    int32_t period = 0;
+    EXPECT_EQ(ubix_get_env(b, ENV_HB_TIMER, &period), 0);
+    EXPECT_EQ(ubix_close(b), 0);
+    ubix_close(a);  // may have been closed for silence already
+}
