@@ -135,7 +135,7 @@ TEST(Heartbeat, NoneWhileMessageLinesFlow)
     const int fd = s.fd;
     for (int i = 0; i < 6; ++i) {  // a message every 2 seconds for 12 seconds
         std::this_thread::sleep_for(seconds(2));
-        ASSERT_EQ(put_message(fd), 0);
+        ASSERT_EQ(put_message_line(fd), 0);
     }
     EXPECT_TRUE(clock.wait_for("p 55 2 signal01 0 3 / 2 1 5", 1, 6, seconds(2)));
     EXPECT_TRUE(clock.times("h", 1).empty());

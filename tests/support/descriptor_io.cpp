@@ -31,7 +31,7 @@ int wait_message(int fd)
     });
 }
 
-int put_message(int fd)
+int put_message_line(int fd)
 {
     return on_pinned(fd, [](fd_record *d) {
         ctl_part c{};

@@ -9,4 +9,4 @@ int wait_message(int fd);
 
 // Writes one "p" line (a heartbeat request, primitive 55) on fd: 0, or the
 // code the failure maps to.
-int put_message(int fd);
+int put_message_line(int fd);
