@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/call_frame.h"
 #include "platform/lib_errno.h"
 #include "server/test_server.h"
+#include "support/tls_server_files.h"
 #include "support/transport_fixture.h"
 #include "transport/connection.h"
 #include "transport/line_protocol.h"
@@ -23,12 +25,27 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-server_options with_script(const script &s)
-{
-    server_options o;
-    o.scripts = {s};
-    return o;
-}
+// Each test runs over a plain and over a TLS connection.
+struct ConnThreads : ::testing::TestWithParam<bool> {
+    std::unique_ptr<tls_server_files> tls;
+
+    void SetUp() override
+    {
+        if (GetParam())
+            tls = std::make_unique<tls_server_files>();
+    }
+
+    server_options with_script(const script &s) const
+    {
+        server_options o;
+        o.scripts = {s};
+        if (tls)
+            tls->apply(o);
+        return o;
+    }
+
+    int32_t secure() const { return tls ? 1 : 0; }
+};
 
 struct wait_result {
     std::atomic<bool> done{false};
@@ -54,13 +71,13 @@ std::thread receive_in_thread(remote_conn *conn, wait_result &out)
 
 } // namespace
 
-TEST(ConnThreads, CloseWakesABlockedReceiveWithBadDescriptor)
+TEST_P(ConnThreads, CloseWakesABlockedReceiveWithBadDescriptor)
 {
     script s;
     s.open_exchange().silent();
     test_server srv(with_script(s));
-    opened_conn oc("127.0.0.1", srv.port());
-    ASSERT_EQ(oc.rc, 0);
+    opened_conn oc("127.0.0.1", srv.port(), 2, secure());
+    ASSERT_EQ(oc.rc, 0) << oc.err;
     fd_record *d = oc.d;
     fd_pin reader_pin(d);  // the receiving call's hold
     wait_result w;
@@ -76,7 +93,7 @@ TEST(ConnThreads, CloseWakesABlockedReceiveWithBadDescriptor)
     EXPECT_GE(d->conn.sock, 0);  // the socket number stays reserved while pinned
 }
 
-TEST(ConnThreads, HeartbeatGoesOutWhileAnotherThreadWaits)
+TEST_P(ConnThreads, HeartbeatGoesOutWhileAnotherThreadWaits)
 {
     std::atomic<bool> got_heartbeat{false};
     script s;
@@ -87,8 +104,8 @@ TEST(ConnThreads, HeartbeatGoesOutWhileAnotherThreadWaits)
             got_heartbeat = true;
     };
     test_server srv(o);
-    opened_conn oc("127.0.0.1", srv.port());
-    ASSERT_EQ(oc.rc, 0);
+    opened_conn oc("127.0.0.1", srv.port(), 2, secure());
+    ASSERT_EQ(oc.rc, 0) << oc.err;
     wait_result w;
     std::thread reader = receive_in_thread(oc.conn(), w);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -101,14 +118,14 @@ TEST(ConnThreads, HeartbeatGoesOutWhileAnotherThreadWaits)
     EXPECT_EQ(w.primitive, 5);
 }
 
-TEST(ConnThreads, LinesFromTwoThreadsNeverInterleave)
+TEST_P(ConnThreads, LinesFromTwoThreadsNeverInterleave)
 {
     constexpr int per_thread = 200;
     script s;
     s.open_exchange().silent();
     test_server srv(with_script(s));
-    opened_conn oc("127.0.0.1", srv.port());
-    ASSERT_EQ(oc.rc, 0);
+    opened_conn oc("127.0.0.1", srv.port(), 2, secure());
+    ASSERT_EQ(oc.rc, 0) << oc.err;
 
     auto writer = [&](int32_t primitive, uint8_t octet) {
         ctl_part ctl{primitive, 2, "signal01", 0};
@@ -151,3 +168,6 @@ TEST(ConnThreads, LinesFromTwoThreadsNeverInterleave)
     EXPECT_EQ(counts[1], per_thread);
     EXPECT_EQ(counts[2], per_thread);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, ConnThreads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "tls" : "plain"; });
