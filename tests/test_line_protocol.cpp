@@ -115,6 +115,20 @@ TEST(NodeSelection, ServerClosingDuringTheWait)
     EXPECT_EQ(lib_errno(), 0);
 }
 
+TEST(NodeSelection, ReplyEndingInABlankFailsTheNextWait)
+{
+    temp_sysroot root;
+    script s;
+    s.open_exchange().expect("n signal01").send("N 5 ").expect("n signal02").send("N 6");
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port());
+    ASSERT_EQ(oc.rc, 0);
+    EXPECT_EQ(remote_set_node(oc.conn(), "signal01"), 5);
+    // The newline left behind reads as an empty first token.
+    EXPECT_EQ(remote_set_node(oc.conn(), "signal02"), -1);
+    EXPECT_EQ(lib_errno(), LIB_EINVAL);
+}
+
 TEST(NodeSelection, OverlongNodeTextIsRefusedUnwritten)
 {
     script s;
