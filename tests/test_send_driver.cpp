@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "codec/framing.h"
 #include "core/call_frame.h"
 #include "core/debug_report.h"
 #include "core/registry.h"
@@ -274,5 +275,23 @@ TEST_F(SendDriver, DescriptorWithoutServerConnectionCannotSend)
     dead_data_copy(text, sizeof text);
     const std::string want = "..\\api\\ubix_sen:243 putmsg(" + std::to_string(d->conn.sock) + ", ";
     EXPECT_EQ(std::string(text).rfind(want, 0), 0u) << text;
+    EXPECT_EQ(line(), "");
+}
+
+TEST_F(SendDriver, CauseMessageForAnAssociationAlreadyGone)
+{
+    call_ctx ctx;
+    ASSERT_TRUE(call_prologue(ctx));
+    cluster *kept = switch_cluster(9601, 9601);
+    send_cause_message(9603, 9603, d, 69, 0xBE, 6);  // no association 9603: sent all the same
+    EXPECT_EQ(line(), "p 69 9603 NULL 9603 9 / 2 1 be 40 4 8 2 80 e4");
+    EXPECT_EQ(find_appcl(d, 9601), kept);
+    try {
+        send_cause_message(9601, 9601, d, 69, 0xBE, 44);  // received-only cause
+        ADD_FAILURE() << "sent a cause that is never sent";
+    } catch (const unwind_code &u) {
+        EXPECT_EQ(u.code, C_BADVALUE);
+    }
+    EXPECT_EQ(find_appcl(d, 9601), kept);
     EXPECT_EQ(line(), "");
 }
