@@ -12,30 +12,15 @@
 #include <vector>
 
 #include "support/descriptor_io.h"
+#include "support/open_script.h"
 #include "support/plain_port.h"
 #include "ubix.h"
 
 using namespace std::chrono;
 
-namespace {
-
-const std::string APIVER = "+ I apiver=10.2.0";
-
-int code() { return static_cast<int>(ubixGetErrno(nullptr)); }
-
-script opened_then_silent()
-{
-    unsetenv("SEND_ID");
-    script s;
-    s.open_exchange().expect(APIVER);
-    return s;
-}
-
-} // namespace
-
 TEST(CloseDuringReceive, ApplicationCloseWakesTheWaitingReceive)
 {
-    test_server srv(plain_port_options({opened_then_silent()}));
+    test_server srv(plain_port_options({opened_script()}));
     const int fd = open_plain(srv);
     ASSERT_GE(fd, 0);
     auto receive = std::async(std::launch::async, [fd] { return wait_message(fd); });
@@ -50,7 +35,7 @@ TEST(CloseDuringReceive, ApplicationCloseWakesTheWaitingReceive)
 
 TEST(CloseDuringReceive, SilenceCloseWakesTheWaitingReceive)
 {
-    script s = opened_then_silent();
+    script s = opened_script();
     s.expect("+ T 5");
     test_server srv(plain_port_options({s}));
     const int fd = open_plain(srv);
@@ -61,12 +46,12 @@ TEST(CloseDuringReceive, SilenceCloseWakesTheWaitingReceive)
     // seconds, under the waiting receive
     EXPECT_EQ(wait_message(fd), C_BADFD);
     EXPECT_EQ(ubix_close(fd), -1);
-    EXPECT_EQ(code(), C_BADFD);
+    EXPECT_EQ(last_code(), C_BADFD);
 }
 
 TEST(ConcurrentClose, ExactlyOneOfTwoClosesProceeds)
 {
-    server_options o = plain_port_options({opened_then_silent()});
+    server_options o = plain_port_options({opened_script()});
     o.repeat_last = true;
     test_server srv(o);
     for (int round = 0; round < 10; ++round) {
@@ -77,7 +62,7 @@ TEST(ConcurrentClose, ExactlyOneOfTwoClosesProceeds)
             while (!go.load()) {
             }
             const int r = ubix_close(fd);
-            return r == 0 ? 0 : code();
+            return r == 0 ? 0 : last_code();
         };
         auto a = std::async(std::launch::async, closer);
         auto b = std::async(std::launch::async, closer);
@@ -90,7 +75,7 @@ TEST(ConcurrentClose, ExactlyOneOfTwoClosesProceeds)
 
 TEST(ConcurrentOpen, ManyThreadsOpenUseAndClose)
 {
-    server_options o = plain_port_options({opened_then_silent()});
+    server_options o = plain_port_options({opened_script()});
     o.repeat_last = true;
     test_server srv(o);
     constexpr int THREADS = 12, ROUNDS = 6;
@@ -114,7 +99,7 @@ TEST(ConcurrentOpen, ManyThreadsOpenUseAndClose)
                 // a descriptor number of another thread may be closed at
                 // any moment; using it either works or fails cleanly
                 int32_t other = 0;
-                if (ubix_get_env(fd + 1, ENV_HB_TIMER, &other) != 0 && code() != C_BADFD)
+                if (ubix_get_env(fd + 1, ENV_HB_TIMER, &other) != 0 && last_code() != C_BADFD)
                     wrong.fetch_add(1);
                 if (ubix_close(fd) == 0)
                     closed.fetch_add(1);

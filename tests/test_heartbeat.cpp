@@ -11,16 +11,13 @@
 #include <vector>
 
 #include "support/descriptor_io.h"
+#include "support/open_script.h"
 #include "support/plain_port.h"
 #include "ubix.h"
 
 using namespace std::chrono;
 
 namespace {
-
-const std::string APIVER = "+ I apiver=10.2.0";
-
-int code() { return static_cast<int>(ubixGetErrno(nullptr)); }
 
 // Every line the server received, with the time it arrived.
 struct line_clock {
@@ -70,7 +67,7 @@ std::vector<script> version9_scripts(const script &then = script())
 {
     script first, second;
     first.open_exchange("00", "9");
-    second.expect("o 02").send("O 00").expect(APIVER).expect("+ T 5");
+    second.expect("o 02").send("O 00").expect(APIVER_LINE).expect("+ T 5");
     second.steps.insert(second.steps.end(), then.steps.begin(), then.steps.end());
     return {first, second};
 }
@@ -90,7 +87,7 @@ struct timed_session {
 
     explicit timed_session(std::vector<script> scripts) : srv(with_clock(std::move(scripts))), fd(open_plain(srv))
     {
-        EXPECT_GE(fd, 0) << code();
+        EXPECT_GE(fd, 0) << last_code();
         EXPECT_EQ(set_period(fd, 5), 0);
         set_at = steady_clock::now();
     }
@@ -149,7 +146,7 @@ TEST(Heartbeat, NoneWhileMessageLinesFlow)
 TEST(Heartbeat, SilentVersion10ServerIsClosedAfterTwoPeriods)
 {
     script sc;
-    sc.open_exchange().expect(APIVER).expect("+ T 5");
+    sc.open_exchange().expect(APIVER_LINE).expect("+ T 5");
     timed_session s({sc});
     auto &clock = s.clock;
     const int fd = s.fd;
@@ -163,15 +160,15 @@ TEST(Heartbeat, SilentVersion10ServerIsClosedAfterTwoPeriods)
     EXPECT_EQ(clock.times("h", 0).size(), 1u);
     int32_t period = 0;
     EXPECT_EQ(ubix_get_env(fd, ENV_HB_TIMER, &period), -1);
-    EXPECT_EQ(code(), C_BADFD);
+    EXPECT_EQ(last_code(), C_BADFD);
     EXPECT_EQ(ubix_close(fd), -1);
-    EXPECT_EQ(code(), C_BADFD);
+    EXPECT_EQ(last_code(), C_BADFD);
 }
 
 TEST(Heartbeat, ServerLinesDuringAWaitingReceiveKeepItOpen)
 {
     script sc;
-    sc.open_exchange().expect(APIVER).expect("+ T 5");
+    sc.open_exchange().expect(APIVER_LINE).expect("+ T 5");
     for (int i = 0; i < 5; ++i)  // an "H" every 3 seconds for 15 seconds
         sc.pause(3000).send("H");
     sc.send("G 54 2 signal01 3 / 2 1 b3");
@@ -192,7 +189,7 @@ TEST(Heartbeat, Code01DescriptorIsLeftAlone)
 {
     script quiet, beating;
     quiet.open_exchange("01", "10");
-    beating.open_exchange().expect(APIVER).expect("+ T 5");
+    beating.open_exchange().expect(APIVER_LINE).expect("+ T 5");
     timed_session s({beating, quiet});  // the first starts the heartbeat thread
     auto &clock = s.clock;
     const int a = s.fd;

@@ -13,6 +13,7 @@
 #include "core/call_frame.h"
 #include "core/registry.h"
 #include "platform/lib_errno.h"
+#include "support/open_script.h"
 #include "support/plain_port.h"
 #include "ubix.h"
 
@@ -20,19 +21,7 @@ using lines_t = std::vector<std::string>;
 
 namespace {
 
-const std::string APIVER = "+ I apiver=10.2.0";
-
-int code() { return static_cast<int>(ubixGetErrno(nullptr)); }
-
 // The open exchange and identification of a descriptor opened with "00".
-script opened()
-{
-    unsetenv("SEND_ID");
-    script s;
-    s.open_exchange().expect(APIVER);
-    return s;
-}
-
 server_state_entry entry(int32_t server, const char *node)
 {
     server_state_entry e{};
@@ -62,7 +51,7 @@ struct session {
 
 TEST(Settings, RefusedWithoutAWordToTheServer)
 {
-    session s(opened());
+    session s(opened_script());
     ASSERT_GE(s.fd, 0);
     server_state_entry too_high[] = {entry(3, "signal01"), entry(128, "signal02")};
     server_state_entry one[] = {entry(1, "signal01")};
@@ -96,7 +85,7 @@ TEST(Settings, RefusedWithoutAWordToTheServer)
     for (auto &c : cases) {
         const int r = c.set ? ubix_set_env(s.fd, c.item, c.value) : ubix_get_env(s.fd, c.item, c.value);
         EXPECT_EQ(r, -1) << (c.set ? "set " : "get ") << c.item;
-        EXPECT_EQ(code(), c.code) << (c.set ? "set " : "get ") << c.item;
+        EXPECT_EQ(last_code(), c.code) << (c.set ? "set " : "get ") << c.item;
     }
     ASSERT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &huge), -1);
     EXPECT_EQ(lib_errno(), LIB_ENOMEM);
@@ -106,7 +95,7 @@ TEST(Settings, RefusedWithoutAWordToTheServer)
     EXPECT_EQ(period, 20);
     EXPECT_EQ(ubix_close(s.fd), 0);
     s.fd = -1;
-    EXPECT_EQ(s.srv.lines(0), (lines_t{"o 02", "+ v 10", APIVER, "c"}));
+    EXPECT_EQ(s.srv.lines(0), (lines_t{"o 02", "+ v 10", APIVER_LINE, "c"}));
 }
 
 TEST(Settings, NotOpenDescriptor)
@@ -115,10 +104,10 @@ TEST(Settings, NotOpenDescriptor)
     for (int item : {ENV_SERVER_STATE, ENV_NODE_ID, ENV_RAW_CAUSE, ENV_HB_TIMER, 9}) {
         set_lib_errno(0);
         EXPECT_EQ(ubix_set_env(12345, item, &v), -1);
-        EXPECT_EQ(code(), C_BADFD);
+        EXPECT_EQ(last_code(), C_BADFD);
         EXPECT_EQ(lib_errno(), LIB_EBADF);
         EXPECT_EQ(ubix_get_env(12345, item, &v), -1);
-        EXPECT_EQ(code(), C_BADFD);
+        EXPECT_EQ(last_code(), C_BADFD);
     }
     call_ctx ctx;
     ASSERT_TRUE(call_prologue(ctx));
@@ -127,7 +116,7 @@ TEST(Settings, NotOpenDescriptor)
 
 TEST(Settings, ReadsBackVersionsAndDefaults)
 {
-    session s(opened());
+    session s(opened_script());
     ASSERT_GE(s.fd, 0);
     int32_t v[3] = {0, 0, 0};
     EXPECT_EQ(ubix_get_env(s.fd, ENV_APPL_VER, v), 0);
@@ -149,14 +138,14 @@ TEST(Settings, ReadsBackVersionsAndDefaults)
 
 TEST(ServerState, AcceptedListIsKeptAndReadBack)
 {
-    script sc = opened();
+    script sc = opened_script();
     sc.expect("i 6 2 signal01 3 signal02 1").send("+ x y").send("H").send("I 0 4 0");
     sc.expect("i 6 0").send("I 0 4 0");
     session s(sc);
     ASSERT_GE(s.fd, 0);
     server_state_entry mine[] = {entry(3, "signal01"), entry(1, "signal02")};
     server_state_list list{2, mine};
-    ASSERT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &list), 0) << code();
+    ASSERT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &list), 0) << last_code();
     mine[0].server = 99;  // the library kept its own copy
 
     int32_t n = 0;
@@ -176,7 +165,7 @@ TEST(ServerState, AcceptedListIsKeptAndReadBack)
     EXPECT_EQ(back[2].server, -7);
 
     server_state_list empty{0, nullptr};
-    ASSERT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &empty), 0) << code();
+    ASSERT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &empty), 0) << last_code();
     EXPECT_EQ(ubix_get_env(s.fd, ENV_SRVRS_COUNT, &n), 0);
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(s.srv.failures().empty()) << s.srv.failures().front();
@@ -184,7 +173,7 @@ TEST(ServerState, AcceptedListIsKeptAndReadBack)
 
 TEST(ServerState, RefusalsKeepThePreviousList)
 {
-    script sc = opened();
+    script sc = opened_script();
     sc.expect("i 6 1 signal05 5").send("I 0 4 0");
     const char *answers[] = {"I 0 2 3", "I 0 2 6", "I 0 2 7", "I 0 2 5", "I 0 9 0", "I -1 -23", "I -1 2"};
     for (const char *a : answers)
@@ -200,7 +189,7 @@ TEST(ServerState, RefusalsKeepThePreviousList)
     server_state_list list{1, other};
     for (int expected : codes) {
         EXPECT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &list), -1);
-        EXPECT_EQ(code(), expected);
+        EXPECT_EQ(last_code(), expected);
     }
     server_state_entry back{};
     server_state_list one{1, &back};
@@ -212,12 +201,12 @@ TEST(ServerState, RefusalsKeepThePreviousList)
 
 TEST(ServerState, ListTooLongForTheLineIsNotSent)
 {
-    session s(opened());
+    session s(opened_script());
     ASSERT_GE(s.fd, 0);
     std::vector<server_state_entry> many(27, entry(127, "signal01abcdef"));  // 6 + 27 x 19 octets
     server_state_list list{27, many.data()};
     EXPECT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &list), -1);
-    EXPECT_EQ(code(), C_OSER);
+    EXPECT_EQ(last_code(), C_OSER);
     EXPECT_EQ(ubix_close(s.fd), 0);
     s.fd = -1;
     EXPECT_EQ(s.lines_after_open(), (lines_t{"c"}));
@@ -225,16 +214,17 @@ TEST(ServerState, ListTooLongForTheLineIsNotSent)
 
 TEST(NodeId, SelectedTextsAndRefusals)
 {
-    script sc = opened();
+    script sc = opened_script();
     sc.expect("n signal01").send("+ V 12").send("H").send("N 0");
     sc.expect("n signal02").send("N -21");
+    sc.expect("n signal03").send("N -1");
     sc.expect("n signal01abcdefgh").send("N 3");
     sc.expect("n ").send("N 0");
     session s(sc);
     ASSERT_GE(s.fd, 0);
     char node[14];
     char text[] = "signal01";
-    ASSERT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, text), 0) << code();
+    ASSERT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, text), 0) << last_code();
     ASSERT_EQ(ubix_get_env(s.fd, ENV_NODE_ID, node), 0);
     EXPECT_EQ(std::string(node, 14), std::string("signal01\0\0\0\0\0\0", 14));
     {
@@ -244,7 +234,16 @@ TEST(NodeId, SelectedTextsAndRefusals)
 
     char refused[] = "signal02";
     EXPECT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, refused), -1);
-    EXPECT_EQ(code(), C_LINKDOWN);
+    EXPECT_EQ(last_code(), C_LINKDOWN);
+    ASSERT_EQ(ubix_get_env(s.fd, ENV_NODE_ID, node), 0);
+    EXPECT_EQ(std::string(node, 8), "signal01");
+
+    // -1 from the server reads as a transport failure: the mapped error
+    // number, here none (C_OSER)
+    char minus_one[] = "signal03";
+    set_lib_errno(0);
+    EXPECT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, minus_one), -1);
+    EXPECT_EQ(last_code(), C_OSER);
     ASSERT_EQ(ubix_get_env(s.fd, ENV_NODE_ID, node), 0);
     EXPECT_EQ(std::string(node, 8), "signal01");
 
@@ -261,7 +260,7 @@ TEST(NodeId, SelectedTextsAndRefusals)
 
 TEST(NodeId, RefusedWhileAnAssociationIsOpen)
 {
-    session s(opened());
+    session s(opened_script());
     ASSERT_GE(s.fd, 0);
     {
         fd_pin d = find_fd_pinned(s.fd);
@@ -272,7 +271,7 @@ TEST(NodeId, RefusedWhileAnAssociationIsOpen)
     }
     char text[] = "signal01";
     EXPECT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, text), -1);
-    EXPECT_EQ(code(), C_ACTIVE);
+    EXPECT_EQ(last_code(), C_ACTIVE);
     EXPECT_EQ(ubix_close(s.fd), 0);  // frees the association
     s.fd = -1;
     EXPECT_EQ(s.lines_after_open(), (lines_t{"c"}));
@@ -280,18 +279,18 @@ TEST(NodeId, RefusedWhileAnAssociationIsOpen)
 
 TEST(NodeId, ServerGoneIsASystemError)
 {
-    script sc = opened();
+    script sc = opened_script();
     sc.expect("n signal01").close();
     session s(sc);
     ASSERT_GE(s.fd, 0);
     char text[] = "signal01";
     EXPECT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, text), -1);
-    EXPECT_EQ(code(), C_OSER);
+    EXPECT_EQ(last_code(), C_OSER);
 }
 
 TEST(RawCause, FlagBelongsToTheProcess)
 {
-    test_server srv(plain_port_options({opened(), opened()}));
+    test_server srv(plain_port_options({opened_script(), opened_script()}));
     const int a = open_plain(srv), b = open_plain(srv);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
@@ -314,7 +313,7 @@ TEST(RawCause, FlagBelongsToTheProcess)
 
 TEST(HeartbeatPeriod, SetSendsTheLineAndRestartsTheCountdowns)
 {
-    script sc = opened();
+    script sc = opened_script();
     sc.expect("+ T 5").expect("+ T 60");
     session s(sc);
     ASSERT_GE(s.fd, 0);
@@ -337,12 +336,12 @@ TEST(HeartbeatPeriod, SetSendsTheLineAndRestartsTheCountdowns)
 
 TEST(HeartbeatPeriod, LineNotWrittenKeepsThePeriod)
 {
-    session s(opened());
+    session s(opened_script());
     ASSERT_GE(s.fd, 0);
     ASSERT_EQ(shutdown(s.fd, SHUT_WR), 0);  // the descriptor number is its socket
     int32_t five = 5, period = 0;
     EXPECT_EQ(ubix_set_env(s.fd, ENV_HB_TIMER, &five), -1);
-    EXPECT_EQ(code(), C_OSER);
+    EXPECT_EQ(last_code(), C_OSER);
     EXPECT_EQ(ubix_get_env(s.fd, ENV_HB_TIMER, &period), 0);
     EXPECT_EQ(period, 20);
 }

@@ -58,7 +58,13 @@ int close_descriptor(fd_record *d)
 void release_descriptor(fd_record *d)
 {
     remote_release(&d->conn);
-    drop_server_list(d);
+    {
+        // A call that still held the record after its close may have left
+        // an association or a server list on it.
+        api_guard lock(api_lock());
+        drop_server_list(d);
+        drop_clusters(d);
+    }
     delete d;
 }
 
