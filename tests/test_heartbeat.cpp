@@ -180,8 +180,9 @@ TEST(Heartbeat, ServerLinesDuringAWaitingReceiveKeepItOpen)
     int32_t period = 0;
     EXPECT_EQ(ubix_get_env(fd, ENV_HB_TIMER, &period), 0);
     EXPECT_TRUE(clock.times("c", 0).empty());
-    // the heartbeats went out while the receive waited
-    EXPECT_GE(clock.times("h", 0).size(), 2u);
+    // the heartbeats went out while the receive waited (the server reads
+    // them once its script has sent the "G" line)
+    EXPECT_TRUE(clock.wait_for("h", 0, 2, seconds(3)));
     EXPECT_EQ(ubix_close(fd), 0);
 }
 
