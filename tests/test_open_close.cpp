@@ -12,6 +12,7 @@
 
 #include "core/call_frame.h"
 #include "core/registry.h"
+#include "descriptor/descriptor.h"
 #include "descriptor/heartbeat.h"
 #include "descriptor/ident_items.h"
 #include "descriptor/local_stubs.h"
@@ -64,6 +65,18 @@ std::string pidname_line(const test_server &srv)
 {
     const lines_t l = lines_until_close(srv);
     return l.size() > 4 ? l[4] : "";
+}
+
+// The associations a record still had when it was released.
+int clusters_at_release = -1;
+
+void release_counting_clusters(fd_record *d)
+{
+    int n = 0;
+    for (auto &bucket : d->appcl)
+        n += list_count(&bucket);
+    clusters_at_release = n;
+    release_descriptor(d);
 }
 
 } // namespace
@@ -289,21 +302,25 @@ TEST(Close, FreesOpenAssociations)
     test_server srv = accepting();
     const int fd = open_plain(srv);
     ASSERT_GE(fd, 0);
-    fd_pin d = find_fd_pinned(fd);
-    ASSERT_TRUE(d);
     const int32_t ids[] = {4, 7, 206, 4};  // two share bucket 2, and two share an id
-    for (int32_t id : ids) {
-        auto *c = new cluster{};
-        c->sao_id = id;
-        c->aseid = 2 * cluster_counter_take();
-        link_cluster(d.get(), c);
+    {
+        fd_pin d = find_fd_pinned(fd);
+        ASSERT_TRUE(d);
+        for (int32_t id : ids) {
+            auto *c = new cluster{};
+            c->sao_id = id;
+            c->aseid = 2 * cluster_counter_take();
+            link_cluster(d.get(), c);
+        }
+        d->release = release_counting_clusters;
+        EXPECT_EQ(ubix_close(fd), 0);
+        // a call still holding the record after the close finds its
+        // associations intact
+        EXPECT_NE(find_appcl(d.get(), 206), nullptr);
+        EXPECT_EQ(clusters_at_release, -1);
     }
-    ASSERT_NE(find_appcl(d.get(), 206), nullptr);
-    EXPECT_EQ(ubix_close(fd), 0);
-    for (int i = 0; i < CL_BUCKETS; ++i) {
-        EXPECT_TRUE(list_empty(&d->appcl[i])) << i;
-        EXPECT_TRUE(list_empty(&d->libcl[i])) << i;
-    }
+    EXPECT_EQ(clusters_at_release, 4);  // freed by the release (the leak check sees the rest)
+
     // a new descriptor knows none of them
     const int fd2 = open_plain(srv);
     ASSERT_GE(fd2, 0);

@@ -43,8 +43,9 @@ int close_descriptor(fd_record *d)
             store_code(C_BADFD);
             return -1;
         }
+        // The associations go with the record's release: a send or receive
+        // still running on it may hold one of them until it lets go.
         drop_server_list(d);
-        drop_clusters(d);
         fd_unlink(d);
     }
     const int r = d->has(FD_REMOTE) ? remote_close(&d->conn) : local_close(d->conn.sock);
@@ -59,8 +60,8 @@ void release_descriptor(fd_record *d)
 {
     remote_release(&d->conn);
     {
-        // A call that still held the record after its close may have left
-        // an association or a server list on it.
+        // Every association of the descriptor, and a server list that a call
+        // still holding the record after its close may have set.
         api_guard lock(api_lock());
         drop_server_list(d);
         drop_clusters(d);

@@ -7,11 +7,11 @@
 
 // Closes the pinned descriptor d inside the running call's frame: takes it
 // off the descriptor list (of two closes at once exactly one gets it; the
-// other fails with C_BADFD), frees its server-state list and associations,
-// then, with api_lock released, closes its connection. The record itself is
-// released when the caller's pin and any other user's let go. 0, or -1 with
-// a code stored (C_BADFD; C_SYSER when the close line could not be written,
-// the descriptor being closed all the same).
+// other fails with C_BADFD) and frees its server-state list, then, with
+// api_lock released, closes its connection. The record and its
+// associations are released when the caller's pin and any other user's let
+// go. 0, or -1 with a code stored (C_BADFD; C_SYSER when the close line
+// could not be written, the descriptor being closed all the same).
 int close_descriptor(fd_record *d);
 
 // The release routine of an opened record: frees what its connection still
