@@ -134,6 +134,36 @@ typedef struct abort_record {
     int32_t cause;            /* 20 */
 } abort_record;
 
+/* Negative acknowledgement of a value query (24 octets). */
+typedef struct vq_nak_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: the query item the request asked for */
+    int32_t cause;            /* 20 */
+} vq_nak_record;
+
+/* Positive acknowledgement without a value, capabilities 68, 74 and 80
+ * (20 octets). */
+typedef struct no_value_record {
+    cap_record hdr;           /*  0 */
+    int32_t value;            /* 16: UBIX_ABSENT */
+} no_value_record;
+
+/* Negative acknowledgement of capability 85 (24 octets). */
+typedef struct cap85_nak_record {
+    cap_record hdr;           /*  0 */
+    int32_t status;           /* 16: 200, or UBIX_ABSENT */
+    int32_t cause;            /* 20 */
+} cap85_nak_record;
+
+/* Positive acknowledgement of capabilities 37 and 64 (24 octets and the
+ * entries); without a list the count is 0 and the pointer null. */
+struct cap37_entry;
+typedef struct cap37_conf_record {
+    cap_record hdr;               /*  0 */
+    int32_t count;                /* 16 */
+    struct cap37_entry *entries;  /* 20 */
+} cap37_conf_record;
+
 /* Party sub-record inside a request record (12 octets): the party element
  * carries its octets when `octets` is set and `count` is non-zero (1 to 5),
  * else its integer when that is non-zero; otherwise the record is empty. */

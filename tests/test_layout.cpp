@@ -27,6 +27,18 @@ AT(abort_record, abort_origin, 16);
 AT(abort_record, cause, 20);
 SIZE(abort_record, 24);
 
+AT(vq_nak_record, item, 16);
+AT(vq_nak_record, cause, 20);
+SIZE(vq_nak_record, 24);
+AT(no_value_record, value, 16);
+SIZE(no_value_record, 20);
+AT(cap85_nak_record, status, 16);
+AT(cap85_nak_record, cause, 20);
+SIZE(cap85_nak_record, 24);
+AT(cap37_conf_record, count, 16);
+AT(cap37_conf_record, entries, 20);
+SIZE(cap37_conf_record, 24);
+
 AT(party_sub, octets, 0);
 AT(party_sub, count, 4);
 AT(party_sub, value, 8);
