@@ -1,7 +1,9 @@
 // What the receive decoders share: their signature, the start of the
-// element area of a received data part.
+// element area of a received data part, and what becomes of a message they
+// cannot read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/records.h"
@@ -25,3 +27,14 @@ using rcv_status_reader = int32_t (*)(const uint8_t *data, const uint8_t *data_e
 // optional locking shift 0x96. Never past data_end: a data part shorter than
 // its header gives data_end, where no element is found.
 const uint8_t *skip_to_ies(const uint8_t *data, const uint8_t *data_end);
+
+// A malformed message from the switch: the record becomes the abort_record
+// {C_ABORT, C_REQUEST, sao_id as written, 164, cause 6}; given the
+// association (c), the association is also aborted toward the switch with
+// cause 6 and released. Returns the record's length; unwinds C_BADLNG,
+// sending nothing, when the buffer cannot hold it, and with the code of a
+// failed write.
+int rcv_malformed(const cluster *c, void *buf, void *buf_end);
+
+// Writes an int32 at offset `at` of the caller's buffer, aligned or not.
+void put_i32(void *buf, std::size_t at, int32_t v);

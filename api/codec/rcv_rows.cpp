@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "codec/cause_codes.h"
+#include "codec/rcv_decode.h"
 #include "codec/rcv_dispatch.h"
 #include "codec/receive_driver.h"
 #include "core/call_frame.h"

@@ -1,5 +1,7 @@
 #include "codec/receive_driver.h"
 
+#include "codec/rcv_decode.h"
+
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -73,6 +75,18 @@ int read_message(fd_record *d)
     return 0;
 }
 
+// Library cause code of the lower-layer cause of an abort from below.
+int32_t below_abort_cause(int32_t lower)
+{
+    switch (lower) {
+    case 5: return 18;
+    case 9: return 2;
+    case 14: return 19;
+    case 15: return 16;
+    default: return 1;
+    }
+}
+
 // Delivers an abort from below: {C_ABORT, C_REQUEST, sao_id, 164, cause}.
 int deliver_below_abort(fd_record *d, void *buf, uint32_t len)
 {
@@ -122,24 +136,8 @@ cluster *open_switch_cluster(fd_record *d, int32_t aseid, cluster *snap)
     return c;
 }
 
-} // namespace
-
-void put_i32(void *buf, std::size_t at, int32_t v)
-{
-    std::memcpy(static_cast<uint8_t *>(buf) + at, &v, sizeof v);
-}
-
-int32_t below_abort_cause(int32_t lower)
-{
-    switch (lower) {
-    case 5: return 18;
-    case 9: return 2;
-    case 14: return 19;
-    case 15: return 16;
-    default: return 1;
-    }
-}
-
+// Finds or creates the association of the held message (primitive 20 or
+// more) and carries out its row.
 int rcv_deliver(fd_record *d, const ctl_part &ctl, void *buf, uint32_t len)
 {
     rcv_msg m{d, static_cast<uint8_t *>(buf), len, d->cbuf, d->cbuf + d->clen, nullptr, {}, false};
@@ -166,6 +164,8 @@ int rcv_deliver(fd_record *d, const ctl_part &ctl, void *buf, uint32_t len)
         return fail(u.code);
     }
 }
+
+} // namespace
 
 int rcv_message(fd_record *d, void *buf, uint32_t len)
 {

@@ -2,7 +2,6 @@
 // message a descriptor holds) into a record in the caller's buffer.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "core/records.h"
@@ -24,17 +23,9 @@ struct rcv_msg {
 // -1 with the code stored.
 int rcv_message(fd_record *d, void *buf, uint32_t len);
 
-// Delivers the held message of d whose control part is ctl (primitive 20 or
-// more) into buf: finds or creates its association and carries out its row.
-// Same results as rcv_message; leaves the held state as a receive must.
-int rcv_deliver(fd_record *d, const ctl_part &ctl, void *buf, uint32_t len);
-
 // Carries out the dispatch row of primitive p for m (the header's sao_id is
 // written): the record length, or an unwind with a negative code.
 int rcv_carry_out(rcv_msg &m, int p);
-
-// Lower-layer cause of an abort from below to the library cause code.
-int32_t below_abort_cause(int32_t lower);
 
 // ---- the association, under api_lock -------------------------------------
 // Copies d's association with this aseid into *snap; null when there is none.
@@ -43,6 +34,3 @@ cluster *cluster_snapshot(fd_record *d, int32_t aseid, cluster *snap);
 void cluster_release(fd_record *d, cluster *cl, int32_t aseid);
 // Sets pending of cl when it is still d's association with this aseid.
 void cluster_set_pending(fd_record *d, cluster *cl, int32_t aseid, int32_t pending);
-
-// Writes an int32 at offset `at` of the caller's buffer, aligned or not.
-void put_i32(void *buf, std::size_t at, int32_t v);
