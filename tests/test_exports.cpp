@@ -14,7 +14,7 @@ TEST(Exports, UbixGetErrnoByMangledName)
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(nullptr), 0);
     EXPECT_EQ(dlsym(lib, "ubixGetErrno"), nullptr);  // not under the plain name
-    for (const char *name : {"ubix_errval", "errnos", "tls_index1", "tls_index2", "spec_signal", "ubix_send",
+    for (const char *name : {"ubix_rcv", "ubix_errval", "errnos", "tls_index1", "tls_index2", "spec_signal", "ubix_send",
                              "ubix_open", "ubix_open_port", "ubix_close", "ubix_set_env", "ubix_get_env",
                              "ubix_procname"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;

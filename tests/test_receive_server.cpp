@@ -17,6 +17,8 @@
 #include "platform/lib_errno.h"
 #include "server/test_server.h"
 #include "support/data_part_buf.h"
+#include "support/held_message.h"
+#include "support/plain_port.h"
 #include "support/transport_fixture.h"
 #include "transport/connection.h"
 #include "transport/line_protocol.h"
@@ -43,20 +45,12 @@ struct rcv_server {
         if (oc.d == nullptr)
             return;
         api_guard lock(api_lock());
-        for (auto &bucket : oc.d->appcl)
-            while (!list_empty(&bucket))
-                free_cluster(list_record<cluster>(bucket.succ));
+        free_test_clusters(oc.d);
     }
 
     cluster *add_cluster(int32_t sao_id, int32_t aseid, int32_t pending = 0)
     {
-        auto *c = new cluster{};
-        c->sao_id = sao_id;
-        c->aseid = aseid;
-        c->pending = pending;
-        api_guard lock(api_lock());
-        link_cluster(oc.d, c);
-        return c;
+        return add_test_cluster(oc.d, sao_id, aseid, pending);
     }
     cluster *by_aseid(int32_t aseid) { return find_libcl(oc.d, aseid); }
 
@@ -193,12 +187,12 @@ TEST(ReceiveServer, NegativeAcknowledgementCausesUnderBothRawCauseSettings)
         EXPECT_EQ(w[0], C_3PSD_CONF);
         EXPECT_EQ(w[4], want);
     }
-    raw_cause_flag = 1;
+    int32_t on = 1;
+    ASSERT_EQ(ubix_set_env(t.fd, ENV_RAW_CAUSE, &on), 0);
     for (int32_t want : raw) {
         ASSERT_EQ(t.rcv(20, &w), 20);
         EXPECT_EQ(w[4], want);
     }
-    raw_cause_flag = 0;
 }
 
 TEST(ReceiveServer, MalformedMessageAbortsTheAssociationTowardTheSwitch)
@@ -248,4 +242,22 @@ TEST(ReceiveServer, CloseWhileAReceiveWaits)
     reader.join();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(got, C_BADFD);
+}
+
+TEST(ReceiveServer, HeartbeatTestThroughTheExportedCalls)
+{
+    unsetenv("SEND_ID");
+    script s;
+    s.skip_heartbeats = true;
+    s.respond(heartbeat_rules());
+    test_server srv(plain_port_options({s}));
+    const int fd = open_plain(srv);
+    ASSERT_GE(fd, 0) << code();
+    cap_record req{C_HB_REQ, C_REQUEST, 0, 0};
+    ASSERT_GE(ubix_send(fd, &req, sizeof req), 0) << code();
+    words w(4, -1);
+    ASSERT_EQ(ubix_rcv(fd, w.data(), 16), 16) << code();
+    EXPECT_EQ(w, (words{C_HB_CONF, C_POS_ACK, 0, 0}));
+    EXPECT_EQ(ubix_close(fd), 0);
+    EXPECT_TRUE(srv.failures().empty());
 }

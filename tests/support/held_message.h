@@ -11,6 +11,26 @@
 #include "core/registry.h"
 #include "platform/api_lock.h"
 
+// A new association {sao_id, aseid, pending} of d.
+inline cluster *add_test_cluster(fd_record *d, int32_t sao_id, int32_t aseid, int32_t pending = 0)
+{
+    auto *c = new cluster{};
+    c->sao_id = sao_id;
+    c->aseid = aseid;
+    c->pending = pending;
+    api_guard lock(api_lock());
+    link_cluster(d, c);
+    return c;
+}
+
+// Frees every association of d (call under api_lock).
+inline void free_test_clusters(fd_record *d)
+{
+    for (auto &bucket : d->appcl)
+        while (!list_empty(&bucket))
+            free_cluster(list_record<cluster>(bucket.succ));
+}
+
 struct held_fd {
     fd_record *d;
     int fd;
@@ -38,9 +58,7 @@ struct held_fd {
         api_guard lock(api_lock());
         if (!fd_is_linked(d))
             return;
-        for (auto &bucket : d->appcl)
-            while (!list_empty(&bucket))
-                free_cluster(list_record<cluster>(bucket.succ));
+        free_test_clusters(d);
         fd_unlink(d);
     }
 
@@ -70,15 +88,8 @@ struct held_fd {
     }
     bool holding() const { return !d->has(FD_BUFEMPTY); }
 
-    // A new association {sao_id, aseid, pending}.
     cluster *add_cluster(int32_t sao_id, int32_t aseid, int32_t pending = 0)
     {
-        auto *c = new cluster{};
-        c->sao_id = sao_id;
-        c->aseid = aseid;
-        c->pending = pending;
-        api_guard lock(api_lock());
-        link_cluster(d, c);
-        return c;
+        return add_test_cluster(d, sao_id, aseid, pending);
     }
 };
