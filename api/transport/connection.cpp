@@ -213,6 +213,15 @@ int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16
         SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     }
 
+    if (remote_open_exchange(conn, fd, ssl, mode, hb_ok) != 0)
+        return -1;
+    conn_slot_claim(fd, ssl, a.entry.ai_addr, a.entry.ai_addrlen, port);
+    return 0;
+}
+
+int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mode, uint8_t *hb_ok)
+{
+    reset_conn(conn);
     conn->sock = fd;
     conn->ssl = ssl;
     conn->o_ndelay = (mode & 4) ? 1 : 0;
@@ -232,7 +241,6 @@ int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16
 
     *hb_ok = std::strcmp(code, "00") == 0 ? 1 : 0;
     conn->wait_limit_ms = -1;
-    conn_slot_claim(fd, ssl, a.entry.ai_addr, a.entry.ai_addrlen, port);
     return 0;
 }
 

@@ -25,6 +25,13 @@ int32_t remote_open(remote_conn *conn, const char *host, int32_t mode, uint16_t 
 int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16_t port, int32_t tls,
                        int32_t verify_host, uint8_t *hb_ok);
 
+// The open exchange on a socket already connected to the server (and its
+// TLS object after the handshake, or null): fills conn, writes the open
+// line and reads the "O" reply within CONNECT_LIMIT_MS per wait. fd must be
+// non-blocking. 0 with hb_ok set; or -1 with the library errno, fd closed,
+// ssl freed and conn left empty.
+int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mode, uint8_t *hb_ok);
+
 // Version exchange and decision: a plain connection whose server answers
 // below version 10, or not at all, is replaced by a second plain
 // connection without the exchange.

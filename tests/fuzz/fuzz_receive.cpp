@@ -8,10 +8,6 @@
 // bit 2 the kind-24 delivery, bits 4-7 the pending value of the
 // associations; the rest is the server's lines, or a control part (28
 // octets) and data part.
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +15,7 @@
 
 #include "core/call_frame.h"
 #include "support/held_message.h"
+#include "support/server_feed.h"
 #include "ubix.h"
 
 namespace {
@@ -52,39 +49,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *in, size_t size)
     in += 2;
     size -= 2;
 
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0)
+    // The lines, or nothing when the message is held; the connection ends
+    // there, so a read never waits.
+    const bool held = (mode & 1) != 0;
+    server_feed feed(in, held ? 0 : size);
+    if (feed.client < 0 || !feed.ok)
         return 0;
-    fcntl(sv[0], F_SETFL, O_NONBLOCK);
-    {
-        held_fd h(sv[0]);
-        h.d->set(FD_REMOTE);
-        if (mode & 4)
-            h.d->set(FD_DELIVER_KIND24);
-        for (int i = 0; i < ASSOCIATIONS; ++i) {
-            h.add_cluster(2 * i, i, mode >> 4);
-            h.add_cluster(2 * i + 100, i + 20, 1);
-        }
-        raw_cause_flag = (mode & 2) ? 1 : 0;
-        if (mode & 1) {
-            ctl_part ctl{};
-            std::memcpy(&ctl, in, size < sizeof ctl ? size : sizeof ctl);
-            const size_t skip = size < sizeof ctl ? size : sizeof ctl;
-            std::vector<uint8_t> data(in + skip, in + size);
-            h.hold(ctl.primitive, ctl.aseid, data);
-            if (ctl.primitive == 0)
-                h.hold_below_abort(ctl.aseid, ctl.sao_id);
-        } else if (write(sv[1], in, size) != static_cast<ssize_t>(size)) {
-            h.close();
-            ::close(sv[1]);
-            ::close(sv[0]);
-            return 0;
-        }
-        shutdown(sv[1], SHUT_WR);  // the connection ends there: a read never waits
-        receive(h, len);
-        h.close();
+    held_fd h(feed.client);
+    h.d->set(FD_REMOTE);
+    if (mode & 4)
+        h.d->set(FD_DELIVER_KIND24);
+    for (int i = 0; i < ASSOCIATIONS; ++i) {
+        h.add_cluster(2 * i, i, mode >> 4);
+        h.add_cluster(2 * i + 100, i + 20, 1);
     }
-    ::close(sv[1]);
-    ::close(sv[0]);
+    raw_cause_flag = (mode & 2) ? 1 : 0;
+    if (held) {
+        ctl_part ctl{};
+        std::memcpy(&ctl, in, size < sizeof ctl ? size : sizeof ctl);
+        const size_t skip = size < sizeof ctl ? size : sizeof ctl;
+        std::vector<uint8_t> data(in + skip, in + size);
+        h.hold(ctl.primitive, ctl.aseid, data);
+        if (ctl.primitive == 0)
+            h.hold_below_abort(ctl.aseid, ctl.sao_id);
+    }
+    receive(h, len);
+    h.close();
     return 0;
 }
