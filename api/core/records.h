@@ -43,8 +43,12 @@ struct remote_conn {
     // and TLS object stay valid until remote_release.
     std::atomic<uint8_t> closing{0};
     // Longest wait of a blocking read or write in milliseconds; -1 for no
-    // limit (the open exchange is bounded).
+    // limit.
     int32_t wait_limit_ms = -1;
+    // Steady-clock milliseconds by which the exchange under way must be
+    // over, 0 for none: the open reply is bounded as a whole, so a server
+    // that trickles it or never ends a token cannot hold the open.
+    int64_t deadline_ms = 0;
 
     // Server octets received but not yet consumed: rx[rx_pos, rx_len).
     uint32_t rx_pos = 0;

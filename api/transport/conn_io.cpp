@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "core/registry.h"
@@ -26,6 +27,35 @@ int fail(int e)
 bool closing(const remote_conn *c)
 {
     return c->closing.load(std::memory_order_acquire) != 0;
+}
+
+int64_t now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Milliseconds left before the connection's deadline: -1 for no deadline,
+// else 0 or more.
+int64_t deadline_left(const remote_conn *c)
+{
+    if (c->deadline_ms == 0)
+        return -1;
+    const int64_t left = c->deadline_ms - now_ms();
+    return left > 0 ? left : 0;
+}
+
+// The limit of one blocking wait: the connection's wait limit, cut to what
+// is left before its deadline; negative for no limit.
+int blocking_wait_ms(const remote_conn *c)
+{
+    const int64_t left = deadline_left(c);
+    if (left < 0)
+        return c->wait_limit_ms;
+    if (c->wait_limit_ms >= 0 && c->wait_limit_ms < left)
+        return c->wait_limit_ms;
+    return static_cast<int>(left);
 }
 
 // One poll of the connection's socket; 1 ready, 0 not within ms
@@ -163,7 +193,7 @@ int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error)
     const short ev = want == io_step::want_write ? POLLOUT : POLLIN;
     for (;;) {
         if (!nb) {
-            const int r = poll_sock(c, ev, c->wait_limit_ms);
+            const int r = poll_sock(c, ev, blocking_wait_ms(c));
             if (r < 0)
                 return -1;
             if (closing(c))
@@ -193,6 +223,8 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
             return fail(LIB_EBADF);
         if (c->ssl && check && !find_fd_rec(c->sock))
             return fail(LIB_EBADF);
+        if (deadline_left(c) == 0)
+            return fail(WSAETIMEDOUT);
         const io_step s = receive_once(c);
         if (s != io_step::done && closing(c))
             return fail(LIB_EBADF);
@@ -255,6 +287,8 @@ int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
     while (sent < len) {
         if (conn->sock < 0 || closing(conn))
             return fail(LIB_EBADF);
+        if (deadline_left(conn) == 0)
+            return fail(WSAETIMEDOUT);
         const bool nb = conn->nonblocking_on.load() != 0;
         // On a non-blocking TLS connection find out first whether anything
         // can go at all: a TLS write that has begun must be completed with
@@ -297,6 +331,11 @@ int32_t wait_readable(remote_conn *conn)
 int32_t wait_writable(remote_conn *conn)
 {
     return poll_sock(conn, POLLOUT, WAIT_SLICE_MS);
+}
+
+void set_io_deadline(remote_conn *conn, int ms)
+{
+    conn->deadline_ms = ms > 0 ? now_ms() + ms : 0;
 }
 
 void switch_nonblocking(remote_conn *conn)

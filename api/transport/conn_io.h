@@ -64,5 +64,10 @@ int32_t wait_input(remote_conn *conn, int ms);
 // (the server sent or closed), whatever the buffer holds.
 int32_t wait_socket_input(remote_conn *conn, int ms);
 
+// Bounds every read and write on the connection from now on to ms
+// milliseconds in all (0: no bound): when they are up, a read or write that
+// would receive, send or wait fails with WSAETIMEDOUT instead.
+void set_io_deadline(remote_conn *conn, int ms);
+
 // Switches a connection opened for non-blocking operation to it, once.
 void switch_nonblocking(remote_conn *conn);

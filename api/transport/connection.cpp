@@ -44,6 +44,7 @@ void reset_conn(remote_conn *c)
     c->reply_started = 0;
     c->closing = 0;
     c->wait_limit_ms = -1;
+    c->deadline_ms = 0;
     c->rx_pos = c->rx_len = 0;
 }
 
@@ -225,7 +226,7 @@ int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mod
     conn->sock = fd;
     conn->ssl = ssl;
     conn->o_ndelay = (mode & 4) ? 1 : 0;
-    conn->wait_limit_ms = CONNECT_LIMIT_MS;
+    set_io_deadline(conn, CONNECT_LIMIT_MS);
 
     char line[16];
     const int n = std::snprintf(line, sizeof line, "o %.2d\n", mode & ~4);
@@ -240,7 +241,7 @@ int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mod
         return abandon(conn, fd, ssl, std::strcmp(letter, "O") == 0 ? dec_value(code) : 1002);
 
     *hb_ok = std::strcmp(code, "00") == 0 ? 1 : 0;
-    conn->wait_limit_ms = -1;
+    set_io_deadline(conn, 0);
     return 0;
 }
 

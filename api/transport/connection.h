@@ -27,7 +27,7 @@ int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16
 
 // The open exchange on a socket already connected to the server (and its
 // TLS object after the handshake, or null): fills conn, writes the open
-// line and reads the "O" reply within CONNECT_LIMIT_MS per wait. fd must be
+// line and reads the "O" reply, all within CONNECT_LIMIT_MS. fd must be
 // non-blocking. 0 with hb_ok set; or -1 with the library errno, fd closed,
 // ssl freed and conn left empty.
 int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mode, uint8_t *hb_ok);
