@@ -146,6 +146,7 @@ TEST(HostileControlReplies, FailCleanly)
         {"I -1 without its error number", "I -1", false, 0},
         {"I 0 with one answer word", "I 0 4", false, 0},
         {"N without a number", "N x\n", true, LIB_ENXIO},
+        {"N -1, a result that reads as failure", "N -1\n", true, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

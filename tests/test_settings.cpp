@@ -238,10 +238,10 @@ TEST(NodeId, SelectedTextsAndRefusals)
     ASSERT_EQ(ubix_get_env(s.fd, ENV_NODE_ID, node), 0);
     EXPECT_EQ(std::string(node, 8), "signal01");
 
-    // -1 from the server reads as a transport failure: the mapped error
-    // number, here none (C_OSER)
+    // -1 from the server reads as a transport failure without an error
+    // number (C_OSER), whatever error number an earlier call left
     char minus_one[] = "signal03";
-    set_lib_errno(0);
+    set_lib_errno(LIB_EBADF);
     EXPECT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, minus_one), -1);
     EXPECT_EQ(last_code(), C_OSER);
     ASSERT_EQ(ubix_get_env(s.fd, ENV_NODE_ID, node), 0);

@@ -79,7 +79,13 @@ int32_t remote_set_node(remote_conn *conn, const char *node)
     }
     bool digits = false;
     const int32_t v = dec_value(t1, &digits);
-    return digits ? v : fail(LIB_ENXIO);
+    if (!digits)
+        return fail(LIB_ENXIO);
+    // The caller reads -1 as a failure and maps the error number, which no
+    // read set here: the server gave none, never a stale one (C_OSER).
+    if (v == -1)
+        set_lib_errno(0);
+    return v;
 }
 
 int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)

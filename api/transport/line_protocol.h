@@ -23,7 +23,8 @@ int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char 
 int32_t remote_set_info(remote_conn *conn, const char *key, const char *value);
 
 // "n node", then the "N" reply: its integer, or -1 (ENXIO for an "N" token
-// without a number; EINVAL for a node text of more than 60 characters).
+// without a number; EINVAL for a node text of more than 60 characters; 0
+// for an "N -1" reply, which carries no error number).
 int32_t remote_set_node(remote_conn *conn, const char *node);
 
 // The server-state control request of req (cmd is not used), then its "I"
