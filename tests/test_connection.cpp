@@ -59,7 +59,9 @@ TEST(Open, ReplyCodes)
         {"O 01", 0, 0, 0, 0},
         {"O -21", -1, 0, -21, C_LINKDOWN},
         {"O 2", -1, 0, 2, C_NOENT},
-        {"O 7", -1, 0, 7, C_OSER},
+        {"O 7", -1, 0, 1002, C_OSER},
+        {"O 4", -1, 0, 1002, C_OSER},   // never taken for an interrupted call
+        {"O 9", -1, 0, 1002, C_OSER},   // nor for a bad descriptor
         {"X 00", -1, 0, 1002, C_OSER},
     };
     for (const auto &c : cases) {

@@ -220,6 +220,24 @@ int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16
     return 0;
 }
 
+namespace {
+
+// The error number of a refused open. A negative code is the server's own
+// C_ code and passes through; 2 stands for "no such node" (C_NOENT). Any
+// other positive code, and a reply that is not an "O" line, becomes 1002,
+// so that a code such as 4 or 9 can never pose as an interrupted call or a
+// bad descriptor: the caller sees C_OSER.
+int32_t open_refusal(const char *letter, const char *code)
+{
+    constexpr int32_t BAD_OPEN_REPLY = 1002;
+    if (std::strcmp(letter, "O") != 0)
+        return BAD_OPEN_REPLY;
+    const int32_t value = dec_value(code);
+    return (value < 0 || value == LIB_ENOENT) ? value : BAD_OPEN_REPLY;
+}
+
+} // namespace
+
 int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mode, uint8_t *hb_ok)
 {
     reset_conn(conn);
@@ -238,7 +256,7 @@ int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mod
     if (remote_scan(0, conn, "ss", {scan_text(letter), scan_text(code)}) != 0)
         return abandon(conn, fd, ssl, lib_errno());
     if (std::strcmp(letter, "O") != 0 || code[0] != '0')
-        return abandon(conn, fd, ssl, std::strcmp(letter, "O") == 0 ? dec_value(code) : 1002);
+        return abandon(conn, fd, ssl, open_refusal(letter, code));
 
     *hb_ok = std::strcmp(code, "00") == 0 ? 1 : 0;
     set_io_deadline(conn, 0);
