@@ -48,9 +48,9 @@ int getopt(int argc, char *const argv[], const char *optstring)
     char *const word = argv[optind];
     const char c = word[tool_optpos];
     optopt = static_cast<unsigned char>(c);
-    const char *spec = c == ':' ? nullptr : strchr(optstring, c);
+    const char *opt_entry = c == ':' ? nullptr : strchr(optstring, c);
 
-    if (spec == nullptr) {
+    if (opt_entry == nullptr) {
         diagnose(argv, ": illegal option -- ", c);
         if (word[++tool_optpos] == '\0') {
             ++optind;
@@ -59,7 +59,7 @@ int getopt(int argc, char *const argv[], const char *optstring)
         return '?';
     }
 
-    if (spec[1] == ':') {
+    if (opt_entry[1] == ':') {
         if (word[tool_optpos + 1] != '\0') {
             optarg = &word[tool_optpos + 1];
             ++optind;
