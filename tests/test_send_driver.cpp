@@ -17,6 +17,7 @@
 #include "core/registry.h"
 #include "platform/api_lock.h"
 #include "platform/lib_errno.h"
+#include "support/held_message.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,13 +93,7 @@ struct SendDriver : ::testing::Test {
     // An association as the switch would open it.
     cluster *switch_cluster(int32_t sao, int32_t aseid, int32_t pending = -1)
     {
-        auto *c = new cluster{};
-        c->sao_id = sao;
-        c->aseid = aseid;
-        c->pending = pending;
-        api_guard lock(api_lock());
-        link_cluster(d, c);
-        return c;
+        return add_test_cluster(d, sao, aseid, pending);
     }
 };
 
