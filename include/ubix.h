@@ -298,6 +298,189 @@ typedef struct ie_display {
     char *text;               /* 20: zero-terminated */
 } ie_display;
 
+/* ---- structured event reports -------------------------------------------
+ * Event reports whose records hold arrays, alternatives or computed fields.
+ * Each begins with the header and event_kind; texts, octet runs and arrays
+ * lie in the caller's buffer behind the fixed part. */
+
+/* One number of an event report of type 19 or 21 (68 octets). */
+typedef struct number_entry {
+    ie_counted_run counted;   /*  0: element 0x17 */
+    int32_t reserved1;        /* 16 */
+    ie_party party;           /* 20: element 0x44 */
+    int32_t reserved2;        /* 32 */
+    ie_number number;         /* 36: element 0x0c */
+    ie_two_texts texts;       /* 44: element 0x0a, read for a number that is
+                                     absent or begins "##"; zeros otherwise */
+    int32_t reserved3;        /* 64 */
+} number_entry;
+
+/* One entry of a code-entry list (52 octets): item values of elements 0x49
+ * and the values of elements 0x46 by their codes. */
+typedef struct code_entry {
+    char *item1_text;         /*  0 */
+    int32_t item40;           /*  4 */
+    int32_t item42;           /*  8 */
+    int32_t item41;           /* 12 */
+    int32_t item57;           /* 16: UBIX_ABSENT when not sent */
+    int32_t item58;           /* 20: UBIX_ABSENT when not sent */
+    int32_t code3;            /* 24 */
+    int32_t code9;            /* 28: codes 9 to 14, UBIX_ABSENT when absent */
+    int32_t code10;           /* 32 */
+    int32_t code11;           /* 36 */
+    int32_t code12;           /* 40 */
+    int32_t code13;           /* 44 */
+    int32_t code14;           /* 48 */
+} code_entry;
+
+/* The body of a record with a code-entry list (116 octets); it sits at
+ * offset 20 of an event report of type 83. */
+typedef struct code_entry_body {
+    ie_octet_run call_id;     /*   0: element 0x10 */
+    int32_t reserved1;        /*   8 */
+    ie_number number6c;       /*  12: element 0x6c */
+    ie_number number70;       /*  20: element 0x70 */
+    ie_user_data data7e;      /*  28: element 0x7e */
+    ie_user_data data57;      /*  40: element 0x57 */
+    ie_prefixed_text prefixed;/*  52: element 0x02 */
+    ie_two_texts texts;       /*  72: element 0x0a */
+    int32_t reserved2;        /*  92 */
+    char *item12_text;        /*  96 */
+    int32_t count;            /* 100: entries as received, even when not positive */
+    code_entry *entries;      /* 104: null when count is not positive */
+    ie_octet_run run7c;       /* 108: element 0x7c */
+} code_entry_body;
+
+/* An alternative chosen by the items present (20 octets). */
+typedef struct item_choice {
+    int32_t tag;              /*  0: 0 by item 1, 1 by items 55 and 56 */
+    union {
+        struct {
+            char *item1_text;     /*  4 */
+            int32_t item40;       /*  8 */
+            int32_t item46_bit0;  /* 12: UBIX_ABSENT when item 46 is 0 */
+            int32_t item46_rest;  /* 16: item 46 shifted right by one */
+        } by_item1;               /* tag 0 */
+        struct {
+            int32_t item55;       /*  4 */
+            int32_t item56;       /*  8 */
+            int32_t item54;       /* 12 */
+            int32_t reserved;     /* 16: 0 */
+        } by_items55_56;          /* tag 1 */
+    } u;
+} item_choice;
+
+/* The body of a record with an item choice (60 octets); it sits at offset
+ * 20 of an event report of type 80. */
+typedef struct item_choice_body {
+    ie_octet_run call_id;     /*  0: element 0x10 */
+    int32_t reserved;         /*  8 */
+    char *item12_text;        /* 12 */
+    int32_t item41;           /* 16 */
+    int32_t item49;           /* 20 */
+    int32_t item53;           /* 24 */
+    int32_t item50;           /* 28 */
+    int32_t item51;           /* 32 */
+    int32_t item52;           /* 36 */
+    item_choice choice;       /* 40 */
+} item_choice_body;
+
+/* Event type 14, event kind 21 (44 octets). */
+typedef struct en_type14_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    char *item3_text;         /* 20 */
+    char *item19_text;        /* 24 */
+    int32_t item6;            /* 28 */
+    int32_t item46_bit0;      /* 32: UBIX_ABSENT when item 46 is 0 or absent */
+    int32_t item46_rest;      /* 36: item 46 shifted right by one */
+    int32_t item47;           /* 40 */
+} en_type14_record;
+
+/* Event type 17, event kind 11 (180 octets). */
+typedef struct en_type17_record {
+    cap_record hdr;           /*   0 */
+    int32_t event_kind;       /*  16 */
+    ie_octet_run call_id;     /*  20: element 0x10 */
+    int32_t reserved1;        /*  28 */
+    ie_number number6c;       /*  32 */
+    ie_number number70;       /*  40 */
+    ie_user_data data7e;      /*  48 */
+    ie_two_texts texts;       /*  60: element 0x0a */
+    int32_t reserved2;        /*  80 */
+    ie_octet_run run01;       /*  84: element 0x01 */
+    int32_t reserved3;        /*  92 */
+    ie_item item;             /*  96: an element 0x49 of item 1 or 12 */
+    ie_prefixed_text prefixed;/* 108: element 0x02 */
+    ie_display display;       /* 128: element 0x7b */
+    ie_word octet48;          /* 152: element 0x48 */
+    uint16_t *display_wide;   /* 156: the display text in 16-bit characters */
+    ie_octet_run run7c;       /* 160: element 0x7c */
+    ie_number number74;       /* 168 */
+    ie_value last_item;       /* 176: value of the last element 0x49 read */
+} en_type17_record;
+
+/* Event types 19 (event kind 10) and 21 (event kind 9) (76 octets). The
+ * record fills the whole buffer: the entries lie at its end, index 0 being
+ * the last number on the wire. */
+typedef struct en_numbers_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_octet_run call_id2;    /* 32: a second element 0x10 */
+    int32_t reserved2;        /* 40 */
+    ie_number number6c;       /* 44 */
+    ie_number number70;       /* 52 */
+    int32_t count;            /* 60 */
+    number_entry *entries;    /* 64 */
+    ie_octet_run run7c;       /* 68 */
+} en_numbers_record;
+
+/* Event type 30, event kind 23 (92 octets). */
+typedef struct en_type30_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_party party;           /* 32 */
+    int32_t reserved2;        /* 44 */
+    char *number6c_digits;    /* 48 */
+    char *number70_digits;    /* 52 */
+    ie_two_texts texts;       /* 56: element 0x0a */
+    int32_t reserved3;        /* 76 */
+    int32_t value_code;       /* 80: code of element 0x52 */
+    int32_t value;            /* 84: its value octets as a 7-bit group integer */
+    int32_t cause;            /* 88 */
+} en_type30_record;
+
+/* Event type 43, event kind 52 (40 octets). */
+typedef struct en_type43_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    int32_t flag;             /* 20: 1 to 4, the lowest of the flag bits 1, 2,
+                                     4 and 8 set; 0 when no flag is set */
+    char *item3_text;         /* 24 */
+    char *item19_text;        /* 28 */
+    int32_t item56;           /* 32 */
+    int32_t item59;           /* 36 */
+} en_type43_record;
+
+/* Event type 80, event kind 0 (88 octets). */
+typedef struct en_type80_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    item_choice_body body;    /* 20 */
+    ie_octet_run run7c;       /* 80 */
+} en_type80_record;
+
+/* Event type 83, event kind 3 (136 octets). */
+typedef struct en_type83_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    code_entry_body body;     /* 20 */
+} en_type83_record;
+
 /* ---- exported data ---------------------------------------------------- */
 extern int32_t errnos[257];
 extern uint32_t tls_index1;   /* key of the running call's context */

@@ -107,6 +107,128 @@ AT(ie_display, param3, 16);
 AT(ie_display, text, 20);
 SIZE(ie_display, 24);
 
+// Structured event reports.
+AT(number_entry, counted, 0);
+AT(number_entry, party, 20);
+AT(number_entry, number, 36);
+AT(number_entry, texts, 44);
+SIZE(number_entry, 68);
+AT(code_entry, item1_text, 0);
+AT(code_entry, item40, 4);
+AT(code_entry, item42, 8);
+AT(code_entry, item41, 12);
+AT(code_entry, item57, 16);
+AT(code_entry, item58, 20);
+AT(code_entry, code3, 24);
+AT(code_entry, code9, 28);
+AT(code_entry, code10, 32);
+AT(code_entry, code11, 36);
+AT(code_entry, code12, 40);
+AT(code_entry, code13, 44);
+AT(code_entry, code14, 48);
+SIZE(code_entry, 52);
+AT(item_choice, tag, 0);
+AT(item_choice, u.by_item1.item1_text, 4);
+AT(item_choice, u.by_item1.item40, 8);
+AT(item_choice, u.by_item1.item46_bit0, 12);
+AT(item_choice, u.by_item1.item46_rest, 16);
+AT(item_choice, u.by_items55_56.item55, 4);
+AT(item_choice, u.by_items55_56.item56, 8);
+AT(item_choice, u.by_items55_56.item54, 12);
+SIZE(item_choice, 20);
+
+// A field of a nested body, by its offset in the record.
+#define AT_B(type, member, field, off) \
+    static_assert(offsetof(type, member) + offsetof(decltype(type::member), field) == (off), #type "." #field)
+
+// Event type 14.
+AT(en_type14_record, event_kind, 16);
+AT(en_type14_record, item3_text, 20);
+AT(en_type14_record, item19_text, 24);
+AT(en_type14_record, item6, 28);
+AT(en_type14_record, item46_bit0, 32);
+AT(en_type14_record, item46_rest, 36);
+AT(en_type14_record, item47, 40);
+SIZE(en_type14_record, 44);
+
+// Event type 17.
+AT(en_type17_record, call_id, 20);
+AT(en_type17_record, number6c, 32);
+AT(en_type17_record, number70, 40);
+AT(en_type17_record, data7e, 48);
+AT(en_type17_record, texts, 60);
+AT(en_type17_record, run01, 84);
+AT(en_type17_record, item, 96);
+AT(en_type17_record, prefixed, 108);
+AT(en_type17_record, display, 128);
+static_assert(offsetof(en_type17_record, display) + offsetof(ie_display, text) == 148, "display text");
+AT(en_type17_record, octet48, 152);
+AT(en_type17_record, display_wide, 156);
+AT(en_type17_record, run7c, 160);
+AT(en_type17_record, number74, 168);
+AT(en_type17_record, last_item, 176);
+SIZE(en_type17_record, 180);
+
+// Event types 19 and 21.
+AT(en_numbers_record, call_id, 20);
+AT(en_numbers_record, call_id2, 32);
+AT(en_numbers_record, number6c, 44);
+AT(en_numbers_record, number70, 52);
+AT(en_numbers_record, count, 60);
+AT(en_numbers_record, entries, 64);
+AT(en_numbers_record, run7c, 68);
+SIZE(en_numbers_record, 76);
+
+// Event type 30.
+AT(en_type30_record, call_id, 20);
+AT(en_type30_record, party, 32);
+AT(en_type30_record, number6c_digits, 48);
+AT(en_type30_record, number70_digits, 52);
+AT(en_type30_record, texts, 56);
+AT(en_type30_record, value_code, 80);
+AT(en_type30_record, value, 84);
+AT(en_type30_record, cause, 88);
+SIZE(en_type30_record, 92);
+
+// Event type 43.
+AT(en_type43_record, flag, 20);
+AT(en_type43_record, item3_text, 24);
+AT(en_type43_record, item19_text, 28);
+AT(en_type43_record, item56, 32);
+AT(en_type43_record, item59, 36);
+SIZE(en_type43_record, 40);
+
+// Event type 80: the item-choice body at 20.
+AT(en_type80_record, body, 20);
+AT_B(en_type80_record, body, call_id, 20);
+AT_B(en_type80_record, body, item12_text, 32);
+AT_B(en_type80_record, body, item41, 36);
+AT_B(en_type80_record, body, item49, 40);
+AT_B(en_type80_record, body, item53, 44);
+AT_B(en_type80_record, body, item50, 48);
+AT_B(en_type80_record, body, item51, 52);
+AT_B(en_type80_record, body, item52, 56);
+AT_B(en_type80_record, body, choice, 60);
+AT(en_type80_record, run7c, 80);
+SIZE(en_type80_record, 88);
+SIZE(item_choice_body, 60);
+
+// Event type 83: the code-entry body at 20.
+AT(en_type83_record, body, 20);
+AT_B(en_type83_record, body, call_id, 20);
+AT_B(en_type83_record, body, number6c, 32);
+AT_B(en_type83_record, body, number70, 40);
+AT_B(en_type83_record, body, data7e, 48);
+AT_B(en_type83_record, body, data57, 60);
+AT_B(en_type83_record, body, prefixed, 72);
+AT_B(en_type83_record, body, texts, 92);
+AT_B(en_type83_record, body, item12_text, 116);
+AT_B(en_type83_record, body, count, 120);
+AT_B(en_type83_record, body, entries, 124);
+AT_B(en_type83_record, body, run7c, 128);
+SIZE(en_type83_record, 136);
+SIZE(code_entry_body, 116);
+
 AT(ctl_part, primitive, 0);
 AT(ctl_part, aseid, 4);
 AT(ctl_part, node_id, 8);
