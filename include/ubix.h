@@ -298,6 +298,362 @@ typedef struct ie_display {
     char *text;               /* 20: zero-terminated */
 } ie_display;
 
+/* ---- event reports ------------------------------------------------------
+ * Records of C_EN_REP (and capability 84), one per event type, each read
+ * from the report's elements by a plain sequence of reads. Each begins with
+ * the header and event_kind; the texts and octet runs its fields point to
+ * lie in the caller's buffer behind the fixed part. An absent optional
+ * element leaves its field as the element reader's defaults give it. */
+
+/* The head every event report record shares (20 octets). */
+typedef struct event_report {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+} event_report;
+
+/* The special event form, operation 0xBB, event kind 12 (36 octets). */
+typedef struct en_special_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    int32_t cause;            /* 32: element 0x08 */
+} en_special_record;
+
+/* Event type 1, event kind 0 (148 octets). */
+typedef struct en_type1_record {
+    cap_record hdr;           /*   0 */
+    int32_t event_kind;       /*  16 */
+    ie_octet_run call_id;     /*  20: element 0x10 */
+    int32_t reserved1;        /*  28 */
+    int32_t cause;            /*  32: element 0x08 */
+    ie_number number0c;       /*  36: element 0x0c */
+    ie_party party;           /*  44: element 0x44 */
+    int32_t reserved2;        /*  56 */
+    ie_number number6c;       /*  60: element 0x6c */
+    ie_number number70;       /*  68: element 0x70 */
+    ie_user_data data7e;      /*  76: element 0x7e */
+    char *item1_text;         /*  88: element 0x49, item 1 */
+    ie_two_texts texts;       /*  92: element 0x0a */
+    int32_t reserved3;        /* 112 */
+    ie_octet_run run01;       /* 116: element 0x01 */
+    int32_t reserved4;        /* 124 */
+    ie_octet_run run7c;       /* 128: element 0x7c */
+    ie_number number74;       /* 136: element 0x74 */
+    int32_t item39;           /* 144: element 0x49, item 39 */
+} en_type1_record;
+
+/* Event type 2, event kind 7 (56 octets). */
+typedef struct en_type2_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_party party;           /* 32: element 0x44 */
+    int32_t reserved2;        /* 44 */
+    ie_code_value fields1e;   /* 48: element 0x1e */
+} en_type2_record;
+
+/* Event type 4, event kind 4 (72 octets). */
+typedef struct en_type4_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    int32_t cause;            /* 32: element 0x08 */
+    ie_number number0c;       /* 36: element 0x0c */
+    ie_user_data data7e;      /* 44: element 0x7e */
+    ie_party party;           /* 56: element 0x44 */
+    int32_t reserved2;        /* 68 */
+} en_type4_record;
+
+/* Event type 6, event kind 13 (60 octets). */
+typedef struct en_type6_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_number number0c;       /* 32: element 0x0c */
+    ie_party party;           /* 40: element 0x44 */
+    int32_t reserved2;        /* 52 */
+    int32_t cause;            /* 56: element 0x08 */
+} en_type6_record;
+
+/* Event type 7, event kind 3 (56 octets). */
+typedef struct en_type7_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_number number70;       /* 32: element 0x70 */
+    int32_t code_value;       /* 40: the next element 0x46, any code */
+    ie_value item_value;      /* 44: the next element 0x49, any item */
+    ie_number number74;       /* 48: element 0x74 */
+} en_type7_record;
+
+/* Event type 8, event kind 5 (76 octets). */
+typedef struct en_type8_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_party party;           /* 32: element 0x44 */
+    int32_t reserved2;        /* 44 */
+    ie_number number0c;       /* 48: element 0x0c */
+    ie_number number6c;       /* 56: element 0x6c */
+    ie_number number70;       /* 64: element 0x70 */
+    int32_t cause;            /* 72: element 0x08 */
+} en_type8_record;
+
+/* Event type 11, event kind 1 (132 octets). */
+typedef struct en_type11_record {
+    cap_record hdr;           /*   0 */
+    int32_t event_kind;       /*  16 */
+    int32_t cause;            /*  20: element 0x08 */
+    ie_number number0c;       /*  24: element 0x0c */
+    ie_number number6c;       /*  32: element 0x6c */
+    ie_number number70;       /*  40: element 0x70 */
+    ie_octet_run call_id;     /*  48: element 0x10 */
+    int32_t reserved1;        /*  56 */
+    ie_party party;           /*  60: element 0x44 */
+    int32_t reserved2;        /*  72 */
+    ie_two_texts texts;       /*  76: element 0x0a */
+    int32_t reserved3;        /*  96 */
+    ie_octet_run run01;       /* 100: element 0x01 */
+    int32_t reserved4;        /* 108 */
+    ie_octet_run run7c;       /* 112: element 0x7c */
+    ie_number number74;       /* 120: element 0x74 */
+    int32_t item39;           /* 128: element 0x49, item 39 */
+} en_type11_record;
+
+/* Event type 12, event kind 6 (60 octets). */
+typedef struct en_type12_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_number number0c;       /* 32: element 0x0c */
+    ie_number number6c;       /* 40: element 0x6c */
+    ie_number number70;       /* 48: element 0x70 */
+    int32_t cause;            /* 56: element 0x08 */
+} en_type12_record;
+
+/* Event type 15, event kind 14 (36 octets). */
+typedef struct en_type15_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    char *item3_text;         /* 20: element 0x49, item 3 */
+    int32_t reserved1;        /* 24 */
+    char *item19_text;        /* 28: element 0x49, item 19 */
+    int32_t item24;           /* 32: element 0x49, item 24 */
+} en_type15_record;
+
+/* Event type 18, event kind 8 (80 octets). */
+typedef struct en_type18_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_two_texts texts;       /* 32: element 0x0a */
+    int32_t reserved2;        /* 52 */
+    ie_party party;           /* 56: element 0x44 */
+    int32_t reserved3;        /* 68 */
+    ie_number number70;       /* 72: element 0x70 */
+} en_type18_record;
+
+/* Event type 22, event kind 2 (68 octets). */
+typedef struct en_type22_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    int32_t cause;            /* 32: element 0x08 */
+    ie_party party;           /* 36: element 0x44 */
+    int32_t reserved2;        /* 48 */
+    ie_number number0c;       /* 52: element 0x0c */
+    ie_number number70;       /* 60: element 0x70 */
+} en_type22_record;
+
+/* Event type 23, event kind 15 (60 octets). */
+typedef struct en_type23_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_party party;           /* 32: element 0x44 */
+    int32_t reserved2;        /* 44 */
+    ie_octet_run run7c;       /* 48: element 0x7c */
+    int32_t cause;            /* 56: element 0x08 */
+} en_type23_record;
+
+/* Event type 24, event kind 16 (56 octets). */
+typedef struct en_type24_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_number number0c;       /* 32: element 0x0c */
+    ie_party party;           /* 40: element 0x44 */
+    int32_t reserved2;        /* 52 */
+} en_type24_record;
+
+/* Event type 25, event kind 17 (76 octets). */
+typedef struct en_type25_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_number number6c;       /* 32: element 0x6c */
+    ie_number number74;       /* 40: element 0x74 */
+    ie_number number76;       /* 48: element 0x76 */
+    int32_t cause;            /* 56: element 0x08 */
+    ie_party party;           /* 60: element 0x44 */
+    int32_t reserved2;        /* 72 */
+} en_type25_record;
+
+/* Event type 28, event kind 18 (52 octets). */
+typedef struct en_type28_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_prefixed_text prefixed;/* 32: element 0x02 */
+} en_type28_record;
+
+/* Event type 29, event kind 22 (92 octets). */
+typedef struct en_type29_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    int32_t cause;            /* 20: element 0x08 */
+    ie_number number0c;       /* 24: element 0x0c */
+    ie_octet_run call_id;     /* 32: element 0x10 */
+    int32_t reserved1;        /* 40 */
+    ie_number number6c;       /* 44: element 0x6c */
+    ie_number number70;       /* 52: element 0x70 */
+    ie_user_data data7e;      /* 60: element 0x7e */
+    ie_party party;           /* 72: element 0x44 */
+    int32_t reserved2;        /* 84 */
+    int32_t item39;           /* 88: element 0x49, item 39 */
+} en_type29_record;
+
+/* Event type 32, event kind 24 (44 octets). */
+typedef struct en_type32_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    int32_t item7;            /* 20: element 0x49, item 7 */
+    int32_t item6;            /* 24: element 0x49, item 6 */
+    char *item19_text;        /* 28: element 0x49, item 19 */
+    int32_t item24;           /* 32: element 0x49, item 24 */
+    int32_t item28;           /* 36: element 0x49, item 28 */
+    int32_t item29;           /* 40: element 0x49, item 29 */
+} en_type32_record;
+
+/* Event type 33, event kind 45 (56 octets). */
+typedef struct en_type33_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_party party;           /* 32: element 0x44 */
+    int32_t reserved2;        /* 44 */
+    ie_number number70;       /* 48: element 0x70 */
+} en_type33_record;
+
+/* Event type 34, event kind 47 (24 octets). */
+typedef struct en_type34_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    int32_t octet48;          /* 20: element 0x48 */
+} en_type34_record;
+
+/* Event type 35, event kind 46 (64 octets). */
+typedef struct en_type35_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_number number70;       /* 32: element 0x70 */
+    ie_two_texts texts;       /* 40: element 0x0a */
+    int32_t reserved2;        /* 60 */
+} en_type35_record;
+
+/* Event type 37, event kind 48 (40 octets). */
+typedef struct en_type37_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_number number70;       /* 32: element 0x70 */
+} en_type37_record;
+
+/* Event type 38, event kind 49 (120 octets). */
+typedef struct en_type38_record {
+    cap_record hdr;           /*   0 */
+    int32_t event_kind;       /*  16 */
+    char *number0c_digits;    /*  20: digits of element 0x0c */
+    int32_t cause;            /*  24: element 0x08 */
+    int32_t reserved1;        /*  28 */
+    ie_number number6c;       /*  32: element 0x6c */
+    ie_number number70;       /*  40: element 0x70 */
+    ie_octet_run call_id;     /*  48: element 0x10 */
+    int32_t reserved2;        /*  56 */
+    ie_party party;           /*  60: element 0x44 */
+    int32_t reserved3;        /*  72 */
+    ie_two_texts texts;       /*  76: element 0x0a */
+    int32_t reserved4;        /*  96 */
+    ie_octet_run run01;       /* 100: element 0x01 */
+    int32_t reserved5;        /* 108 */
+    ie_octet_run run7c;       /* 112: element 0x7c */
+} en_type38_record;
+
+/* Event type 41, event kind 25 (68 octets). */
+typedef struct en_type41_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    int32_t item30;           /* 20: element 0x49, item 30 */
+    char *code1_text;         /* 24: element 0x54, code 1 */
+    int32_t item38;           /* 28: element 0x49, item 38 */
+    char *code2_text;         /* 32: element 0x54, code 2 */
+    char *code3_text;         /* 36: element 0x54, code 3 */
+    char *code4_text;         /* 40: element 0x54, code 4 */
+    int32_t item31;           /* 44: element 0x49, item 31 */
+    int32_t item33;           /* 48: element 0x49, item 33 */
+    int32_t item32;           /* 52: element 0x49, item 32 */
+    int32_t item34;           /* 56: element 0x49, item 34 */
+    int32_t item35;           /* 60: element 0x49, item 35 */
+    int32_t item36;           /* 64: element 0x49, item 36 */
+} en_type41_record;
+
+/* Event type 42, event kind 26 (52 octets). */
+typedef struct en_type42_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    int32_t item30;           /* 20: element 0x49, item 30 */
+    char *code1_text;         /* 24: element 0x54, code 1 */
+    int32_t item38;           /* 28: element 0x49, item 38 */
+    char *code2_text;         /* 32: element 0x54, code 2 */
+    int32_t item32;           /* 36: element 0x49, item 32 */
+    int32_t item35;           /* 40: element 0x49, item 35 */
+    int32_t item36;           /* 44: element 0x49, item 36 */
+    int32_t item37;           /* 48: element 0x49, item 37 */
+} en_type42_record;
+
+/* Event type 81, event kind 1 (28 octets). */
+typedef struct en_type81_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    int32_t cause;            /* 20: element 0x08 */
+    char *item1_text;         /* 24: element 0x49, item 1 */
+} en_type81_record;
+
+/* Event type 82, event kind 2 (28 octets). */
+typedef struct en_type82_record {
+    cap_record hdr;           /*  0 */
+    int32_t event_kind;       /* 16 */
+    char *item1_text;         /* 20: element 0x49, item 1 */
+    int32_t item48;           /* 24: element 0x49, item 48 */
+} en_type82_record;
+
 /* ---- structured event reports -------------------------------------------
  * Event reports whose records hold arrays, alternatives or computed fields.
  * Each begins with the header and event_kind; texts, octet runs and arrays

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "codec/en_report.h"
 #include "ubix.h"
 
 namespace {
@@ -50,7 +51,7 @@ constexpr keyed_row rows[] = {
     {49, {C_EN_END, R, RB_CAUSE, RA_FREED, NAK, NAK}},
     {50, {C_EN_CONF, P, RB_HEADER, RA_KEPT, HDR, HDR}},
     {52, {C_EN_CONF, N, RB_CAUSE, RA_FREED, NAK, NAK}},
-    {53, {C_EN_REP, R, RB_DECODER, RA_KEPT, NAK, 0, 0, 0, nullptr /* rcv_en_rep */, true}},
+    {53, {C_EN_REP, R, RB_DECODER, RA_KEPT, NAK, 0, 0, 0, rcv_en_rep, true}},
     {54, {C_HB_CONF, P, RB_HEADER, RA_FREED, HDR, HDR}},
     {55, {C_HB_REQ, R, RB_HEADER, RA_CREATED, HDR, HDR}},
     {56, {C_HB_CONF, N, RB_CAUSE, RA_FREED, NAK, NAK}},
@@ -107,7 +108,7 @@ constexpr keyed_row rows[] = {
     {138, {80, N, RB_CAUSE, RA_KEPT, NAK, NAK}},
     {139, {81, R, RB_DECODER, RA_KEPT, 0, 0, 0, 0, nullptr /* rcv_cap81 */, true}},
     {141, {83, R, RB_DECODER, RA_KEPT, CAP72_RECORD, 0, 0, 0, nullptr /* rcv_cap72 */, false}},
-    {142, {84, R, RB_DECODER, RA_KEPT, NAK, 0, 0, 0, nullptr /* rcv_en_rep */, true}},
+    {142, {84, R, RB_DECODER, RA_KEPT, NAK, 0, 0, 0, rcv_en_rep, true}},
     {143, {85, P, RB_STATUS_CONF, RA_KEPT, NAK, 0, 0, 0, nullptr /* rcv_cap85_conf */, false,
            nullptr /* rcv_status_ie */}},
     {145, {85, N, RB_STATUS_NAK, RA_KEPT, C85, C85, 0, 0, nullptr, false, nullptr /* rcv_status_ie */}},

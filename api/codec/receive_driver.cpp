@@ -19,11 +19,8 @@ namespace {
 constexpr const char *SOURCE_LABEL = "..\\api\\ubix_rcv";
 constexpr int32_t MIN_CTL_LEN = 4;
 
-// The event report head that the kind-24 rule looks at.
-struct event_head {
-    cap_record hdr;
-    int32_t event_kind;
-};
+// Event reports of this kind are delivered only when the descriptor asked
+// for them.
 constexpr int32_t KIND_24 = 24;
 
 int fail(int code)
@@ -200,9 +197,9 @@ extern "C" UBIX_EXPORT int ubix_rcv(int fd, void *buf, unsigned len)
         return -1;
     for (;;) {
         const int n = rcv_message(d.get(), buf, len);
-        if (n <= 0 || len < sizeof(event_head))
+        if (n <= 0 || len < sizeof(event_report))
             return n;
-        event_head h;
+        event_report h;
         std::memcpy(&h, buf, sizeof h);
         if (h.hdr.capability != C_EN_REP || h.event_kind != KIND_24 || d->has(FD_DELIVER_KIND24))
             return n;
