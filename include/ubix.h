@@ -850,7 +850,7 @@ int ubix_close(int fd);
 int ubix_set_env(int fd, int item, void *value);
 int ubix_get_env(int fd, int item, void *value);
 int ubix_send(int fd, cap_record *rec, unsigned len);
-int ubix_rcv(int fd, void *buf, unsigned len);
+int ubix_rcv(int fd, void *buf, unsigned len);   /* buf aligned as a record */
 int ubix_errval(const char *prefix);
 
 /* Alarm emulation: after `seconds` the handler of signal 23 runs (by default
