@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "codec/en_structured.h"
 #include "ubix.h"
 
 namespace {
@@ -344,9 +345,8 @@ struct keyed_type {
     en_type entry;
 };
 
-// Types decoded by a function of their own (structured<its record>(kind,
-// its decoding)) are written with their decoding null until it is built;
-// they then decode to result 0.
+// Types decoded by a function of their own (en_structured.h) are written
+// structured<its record>(kind, its decoding).
 constexpr keyed_type types[] = {
     {1, plain<en_type1_record>(0, type1_steps)},
     {2, plain<en_type2_record>(7, type2_steps)},
@@ -356,19 +356,19 @@ constexpr keyed_type types[] = {
     {8, plain<en_type8_record>(5, type8_steps)},
     {11, plain<en_type11_record>(1, type11_steps)},
     {12, plain<en_type12_record>(6, type12_steps)},
-    {14, {21, 0, nullptr, nullptr /* en_type14 */}},
+    {14, structured<en_type14_record>(21, en_type14)},
     {15, plain<en_type15_record>(14, type15_steps)},
-    {17, {11, 0, nullptr, nullptr /* en_type17 */}},
+    {17, structured<en_type17_record>(11, en_type17)},
     {18, plain<en_type18_record>(8, type18_steps)},
-    {19, {10, 0, nullptr, nullptr /* en_type19 */}},
-    {21, {9, 0, nullptr, nullptr /* en_type21 */}},
+    {19, structured<en_numbers_record>(10, en_type19)},
+    {21, structured<en_numbers_record>(9, en_type21)},
     {22, plain<en_type22_record>(2, type22_steps)},
     {23, plain<en_type23_record>(15, type23_steps)},
     {24, plain<en_type24_record>(16, type24_steps)},
     {25, plain<en_type25_record>(17, type25_steps)},
     {28, plain<en_type28_record>(18, type28_steps)},
     {29, plain<en_type29_record>(22, type29_steps)},
-    {30, {23, 0, nullptr, nullptr /* en_type30 */}},
+    {30, structured<en_type30_record>(23, en_type30)},
     {32, plain<en_type32_record>(24, type32_steps)},
     {33, plain<en_type33_record>(45, type33_steps)},
     {34, plain<en_type34_record>(47, type34_steps)},
@@ -377,19 +377,18 @@ constexpr keyed_type types[] = {
     {38, plain<en_type38_record>(49, type38_steps)},
     {41, plain<en_type41_record>(25, type41_steps)},
     {42, plain<en_type42_record>(26, type42_steps)},
-    {43, {52, 0, nullptr, nullptr /* en_type43 */}},
-    {80, {0, 0, nullptr, nullptr /* en_type80 */}},
+    {43, structured<en_type43_record>(52, en_type43)},
+    {80, structured<en_type80_record>(0, en_type80)},
     {81, plain<en_type81_record>(1, type81_steps)},
     {82, plain<en_type82_record>(2, type82_steps)},
-    {83, {3, 0, nullptr, nullptr /* en_type83 */}},
+    {83, structured<en_type83_record>(3, en_type83)},
 };
 
 constexpr std::array<const en_type *, EN_LAST_TYPE + 1> build()
 {
     std::array<const en_type *, EN_LAST_TYPE + 1> t{};
     for (const keyed_type &k : types)
-        if (k.entry.steps != nullptr || k.entry.decode != nullptr)
-            t[static_cast<std::size_t>(k.type)] = &k.entry;
+        t[static_cast<std::size_t>(k.type)] = &k.entry;
     return t;
 }
 

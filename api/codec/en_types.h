@@ -45,7 +45,7 @@ struct en_type {
 };
 
 // The entry of event type t (1..EN_LAST_TYPE); null for a type without
-// decoding (and for a structured type whose decoding is not built).
+// decoding.
 const en_type *en_type_of(int t);
 
 // The event_kind and fixed part of the special event form (operation
