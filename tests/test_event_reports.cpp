@@ -8,68 +8,14 @@
 #include <vector>
 
 #include "support/event_parts.h"
-#include "support/rcv_server.h"
+#include "support/report_rcv.h"
 #include "transport/line_protocol.h"
 
 namespace {
 
-constexpr int ASEID = 30;
-constexpr int32_t SAO = 6;
-
 int code()
 {
     return static_cast<int>(ubixGetErrno(nullptr));
-}
-
-// One receive into a buffer of len octets, aligned as a record.
-struct received {
-    std::vector<uint64_t> mem;
-    int n = 0;
-    unsigned len = 0;
-
-    const uint8_t *base() const { return reinterpret_cast<const uint8_t *>(mem.data()); }
-    template <class T> const T &as() const { return *reinterpret_cast<const T *>(mem.data()); }
-    // True when p points into the record's own buffer.
-    bool inside(const void *p) const
-    {
-        const auto *q = static_cast<const uint8_t *>(p);
-        return q >= base() && q < base() + len;
-    }
-    std::string text(const char *p) const { return p == nullptr ? "(null)" : inside(p) ? p : "(outside)"; }
-};
-
-received receive(rcv_server &t, unsigned len)
-{
-    received r;
-    r.len = len;
-    r.mem.assign(len / 8 + 1, 0x5A5A5A5A5A5A5A5Aull);
-    r.n = ubix_rcv(t.fd, r.mem.data(), len);
-    return r;
-}
-
-// A server that delivers `lines` on a descriptor whose association
-// {SAO, ASEID} exists.
-struct reports {
-    rcv_server t;
-    explicit reports(const std::vector<std::string> &lines) : t(make(lines))
-    {
-        if (t.oc.rc == 0)
-            t.add_cluster(SAO, ASEID);
-    }
-    static script make(const std::vector<std::string> &lines)
-    {
-        script s;
-        s.open_exchange();
-        for (const std::string &l : lines)
-            s.send(l);
-        return s;
-    }
-    received rcv(unsigned len = 512) { return receive(t, len); }
-};
-
-std::string report(const bytes &d, int primitive = 53)
-{
-    return g_line(primitive, ASEID, d);
 }
 
 } // namespace
@@ -84,7 +30,7 @@ TEST(EventReports, SpecialFormIgnoresAnEventTypeElement)
     const auto &e = g.as<en_special_record>();
     EXPECT_EQ(e.hdr.capability, C_EN_REP);
     EXPECT_EQ(e.hdr.primitive_type, C_REQUEST);
-    EXPECT_EQ(e.hdr.sao_id, SAO);
+    EXPECT_EQ(e.hdr.sao_id, REPORT_SAO);
     EXPECT_EQ(e.event_kind, 12);
     EXPECT_EQ(e.cause, 15);
     ASSERT_EQ(e.call_id.count, 3);
@@ -205,7 +151,7 @@ TEST(EventReports, ReportsThatCannotBeDecoded)
         }
         const auto &e = g.as<event_report>();
         EXPECT_EQ(e.hdr.capability, C_EN_REP) << c.what;
-        EXPECT_EQ(e.hdr.sao_id, SAO) << c.what;
+        EXPECT_EQ(e.hdr.sao_id, REPORT_SAO) << c.what;
         EXPECT_EQ(e.event_kind, c.kind) << c.what;
         if (c.kind == 0) {  // nothing written behind the header
             EXPECT_EQ(std::vector<uint8_t>(g.base() + sizeof(cap_record), g.base() + g.len),
@@ -215,7 +161,7 @@ TEST(EventReports, ReportsThatCannotBeDecoded)
     }
     // Every report was consumed; none aborted the association toward the
     // switch: the heartbeat written now is the first line after the open.
-    EXPECT_NE(r.t.by_aseid(ASEID), nullptr);
+    EXPECT_NE(r.t.by_aseid(REPORT_ASEID), nullptr);
     const size_t opened = r.t.lines().size();
     ASSERT_EQ(remote_heartbeat(&r.t.oc.d->conn), 0);
     ASSERT_TRUE(r.t.sent(opened + 1));
