@@ -100,28 +100,39 @@ io_step tls_outcome(int ssl_error, int e)
     }
 }
 
+// The outcome of one TLS read or write: its result and, when it failed,
+// the TLS error and the errno it left.
+struct tls_result {
+    int n;
+    int err;
+    int e;
+};
+
+// Runs one TLS read or write under the connection lock, which is held for
+// that single call and never across a wait.
+template <class Op> tls_result tls_call(remote_conn *c, Op op)
+{
+    std::lock_guard<std::recursive_mutex> lock(c->conn_lock);
+    ERR_clear_error();
+    errno = 0;
+    tls_result r{op(c->ssl), SSL_ERROR_NONE, 0};
+    r.e = errno;
+    if (r.n <= 0)
+        r.err = SSL_get_error(c->ssl, r.n);
+    return r;
+}
+
 // One receive into the empty buffer.
 io_step receive_once(remote_conn *c)
 {
     c->rx_pos = c->rx_len = 0;
     if (c->ssl) {
-        int n;
-        int err = SSL_ERROR_NONE;
-        int e;
-        {
-            std::lock_guard<std::recursive_mutex> lock(c->conn_lock);
-            ERR_clear_error();
-            errno = 0;
-            n = SSL_read(c->ssl, c->rx, RX_BUF_SIZE);
-            e = errno;
-            if (n <= 0)
-                err = SSL_get_error(c->ssl, n);
-        }
-        if (n > 0) {
-            c->rx_len = static_cast<uint32_t>(n);
+        const tls_result r = tls_call(c, [c](SSL *ssl) { return SSL_read(ssl, c->rx, RX_BUF_SIZE); });
+        if (r.n > 0) {
+            c->rx_len = static_cast<uint32_t>(r.n);
             return io_step::done;
         }
-        return tls_outcome(err, e);
+        return tls_outcome(r.err, r.e);
     }
     for (;;) {
         const ssize_t n = recv(c->sock, c->rx, RX_BUF_SIZE, MSG_DONTWAIT);
@@ -144,23 +155,13 @@ io_step receive_once(remote_conn *c)
 io_step send_once(remote_conn *c, const char *p, int32_t len, int32_t *sent)
 {
     if (c->ssl) {
-        int n;
-        int err = SSL_ERROR_NONE;
-        int e;
-        {
-            std::lock_guard<std::recursive_mutex> lock(c->conn_lock);
-            ERR_clear_error();
-            errno = 0;
-            n = SSL_write(c->ssl, p, len);
-            e = errno;
-            if (n <= 0)
-                err = SSL_get_error(c->ssl, n);
-        }
-        if (n > 0) {
-            *sent += n;
+        const tls_result r = tls_call(c, [p, len](SSL *ssl) { return SSL_write(ssl, p, len); });
+        if (r.n > 0) {
+            *sent += r.n;
             return io_step::done;
         }
-        switch (err) {
+        const int e = r.e;
+        switch (r.err) {
         case SSL_ERROR_WANT_READ: return io_step::want_read;
         case SSL_ERROR_WANT_WRITE: return io_step::want_write;
         default:
