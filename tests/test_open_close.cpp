@@ -15,7 +15,7 @@
 #include "descriptor/descriptor.h"
 #include "descriptor/heartbeat.h"
 #include "descriptor/ident_items.h"
-#include "descriptor/local_stubs.h"
+#include "transport/local_device.h"
 #include "platform/lib_errno.h"
 #include "platform/process_info.h"
 #include "support/plain_port.h"

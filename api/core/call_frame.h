@@ -33,6 +33,13 @@ call_ctx *current_ctx();
 // Writes code into errnos at the calling thread's slot.
 void store_code(int code);
 
+// The failure of an exported call: stores code and gives -1.
+inline int fail_with_code(int code)
+{
+    store_code(code);
+    return -1;
+}
+
 // The calling thread's current code.
 int32_t current_code();
 

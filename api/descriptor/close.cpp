@@ -4,7 +4,7 @@
 #include "core/export.h"
 #include "core/registry.h"
 #include "descriptor/descriptor.h"
-#include "descriptor/local_stubs.h"
+#include "transport/local_device.h"
 #include "platform/api_lock.h"
 #include "platform/lib_errno.h"
 #include "transport/connection.h"

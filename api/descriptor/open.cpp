@@ -31,12 +31,6 @@ bool is_local_device_name(const char *node)
     return std::strcmp(node, "ubix") == 0 || std::strcmp(node, "/dev/ubix/ubix") == 0;
 }
 
-int fail(int code)
-{
-    store_code(code);
-    return -1;
-}
-
 // Tells the server who this client is: the interface version, and with
 // SEND_ID in the environment the process id, name and system. A failing
 // item does not fail the open.
@@ -74,18 +68,18 @@ extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned 
     if (flags == FLAG_NDELAY_ALT)
         flags = FLAG_NDELAY;
     if ((flags & ~FLAG_NDELAY) != 0)
-        return fail(C_BADFLAG);
+        return fail_with_code(C_BADFLAG);
     if (!node)
-        return fail(C_NOENT);
+        return fail_with_code(C_NOENT);
     if (verify_host != 0 && verify_host != 1)
-        return fail(C_BADFLAG);
+        return fail_with_code(C_BADFLAG);
     if (is_local_device_name(node)) {
         set_lib_errno(LIB_ENOENT);
-        return fail(C_NOENT);
+        return fail_with_code(C_NOENT);
     }
     if ((secure != 0) != (port != PLAIN_PORT)) {
         set_lib_errno(LIB_EINVAL);
-        return fail(C_OSER);
+        return fail_with_code(C_OSER);
     }
 
     // The record is allocated first so that the connection is built in
@@ -93,14 +87,14 @@ extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned 
     fd_record *d = new (std::nothrow) fd_record();
     if (!d) {
         set_lib_errno(LIB_ENOMEM);
-        return fail(C_OSER);
+        return fail_with_code(C_OSER);
     }
     uint8_t hb_ok = 0;
     int32_t version = -1;
     if (remote_open(&d->conn, node, flags + 2, port, secure ? 1 : 0, verify_host, &hb_ok, &version) < 0) {
         const int code = map_errno();
         delete d;
-        return fail(code);
+        return fail_with_code(code);
     }
 
     fd_record_init_lists(d);
@@ -139,7 +133,7 @@ extern "C" UBIX_EXPORT int ubix_open(const char *node, int flags)
     if (!call_prologue(ctx))
         return -1;
     if (!node)
-        return fail(C_NOENT);
+        return fail_with_code(C_NOENT);
     node_target t;
     split_node_text(node, &t);
     return ubix_open_port(t.host, flags, t.port, t.port != PLAIN_PORT, 0);

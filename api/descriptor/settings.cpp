@@ -6,7 +6,7 @@
 #include "core/export.h"
 #include "core/registry.h"
 #include "descriptor/descriptor.h"
-#include "descriptor/local_stubs.h"
+#include "transport/local_device.h"
 #include "platform/api_lock.h"
 #include "platform/lib_errno.h"
 #include "transport/line_protocol.h"
@@ -22,12 +22,6 @@ enum : int32_t { SS_REASON_NODE = 3, SS_REASON_SERVEX = 6, SS_REASON_PERM = 7 };
 
 constexpr int HB_PERIOD_MIN = 5;
 constexpr int HB_PERIOD_MAX = 60;
-
-int fail(int code)
-{
-    store_code(code);
-    return -1;
-}
 
 int32_t read_int32(const void *value)
 {
@@ -65,7 +59,7 @@ int set_server_state(fd_record *d, const server_state_list *list)
 {
     const int32_t count = list->count;
     if (count < 0 || (count > 0 && !list->entries))
-        return fail(C_BADCHARVAL);
+        return fail_with_code(C_BADCHARVAL);
 
     // 8 octets, then one entry per count (room for one at least, where the
     // answer's reason word goes). Its length must fit the int32 of the
@@ -77,14 +71,14 @@ int set_server_state(fd_record *d, const server_state_list *list)
         b.req = static_cast<char *>(std::calloc(1, static_cast<size_t>(want)));
     if (!b.req) {
         set_lib_errno(LIB_ENOMEM);
-        return fail(C_OSER);
+        return fail_with_code(C_OSER);
     }
     server_state_request head = {SERVER_STATE_TYPE, static_cast<uint16_t>(count), 0};
     std::memcpy(b.req, &head, sizeof head);
     for (int32_t i = 0; i < count; ++i) {
         const server_state_entry &e = list->entries[i];
         if (e.server < 0 || e.server > SERVER_STATE_MAX)
-            return fail(C_BADCHARVAL);
+            return fail_with_code(C_BADCHARVAL);
         server_state_req_entry out = {};
         std::memcpy(out.node, e.node, NODE_ID_LEN);
         out.server = e.server;
@@ -95,7 +89,7 @@ int set_server_state(fd_record *d, const server_state_list *list)
         b.copy = static_cast<server_state_entry *>(std::malloc(sizeof(server_state_entry) * kept));
         if (!b.copy) {
             set_lib_errno(LIB_ENOMEM);
-            return fail(C_OSER);
+            return fail_with_code(C_OSER);
         }
         std::memcpy(b.copy, list->entries, sizeof(server_state_entry) * kept);
     }
@@ -103,12 +97,12 @@ int set_server_state(fd_record *d, const server_state_list *list)
     ioctl_request io = {SERVER_STATE_TYPE, 0, static_cast<int32_t>(want), b.req};
     const int r = d->has(FD_REMOTE) ? remote_ioctl(&d->conn, I_STR, &io) : local_ioctl(d->conn.sock, I_STR, &io);
     if (r < 0)
-        return fail(map_errno());
+        return fail_with_code(map_errno());
 
     server_state_reply reply;
     std::memcpy(&reply, b.req, sizeof reply);
     if (reply.result != SS_ACCEPTED)
-        return fail(refusal_code(reply.result, reply.reason));
+        return fail_with_code(refusal_code(reply.result, reply.reason));
 
     api_guard lock(api_lock());
     std::free(d->srvrs.entries);
@@ -121,14 +115,14 @@ int set_server_state(fd_record *d, const server_state_list *list)
 int set_node_id(fd_record *d, const char *text)
 {
     if (has_clusters(d))
-        return fail(C_ACTIVE);
+        return fail_with_code(C_ACTIVE);
     if (!text)
         text = "";
     const int r = d->has(FD_REMOTE) ? remote_set_node(&d->conn, text) : local_set_node(d->conn.sock, text);
     if (r == -1)
-        return fail(map_errno());
+        return fail_with_code(map_errno());
     if (r < -1)
-        return fail(r);
+        return fail_with_code(r);
     std::strncpy(d->node_id, text, NODE_ID_LEN);  // pads with zero octets
     return 0;
 }
@@ -137,7 +131,7 @@ int set_raw_cause(call_ctx &ctx, const void *value)
 {
     const int32_t v = read_int32(value);
     if (v != 0 && v != 1)
-        return fail(C_BADCHARVAL);
+        return fail_with_code(C_BADCHARVAL);
     __atomic_store_n(&raw_cause_flag, v, __ATOMIC_RELAXED);
     ctx.raw_cause_flag = v;
     return 0;
@@ -147,9 +141,9 @@ int set_hb_period(fd_record *d, const void *value)
 {
     const int32_t v = read_int32(value);
     if (!d->has(FD_REMOTE_HBT) || v < HB_PERIOD_MIN || v > HB_PERIOD_MAX)
-        return fail(C_BADCHARVAL);
+        return fail_with_code(C_BADCHARVAL);
     if (remote_set_timeout(&d->conn, v) == -1)
-        return fail(map_errno());
+        return fail_with_code(map_errno());
     d->timer = v;
     d->timeout = v;
     d->scHbtTimer = 2 * v;
@@ -164,11 +158,11 @@ void put_version(void *value, const int32_t ver[3])
 int get_server_state(fd_record *d, server_state_list *list)
 {
     if (list->count < 0)
-        return fail(C_BADCHARVAL);
+        return fail_with_code(C_BADCHARVAL);
     api_guard lock(api_lock());
     const int32_t n = list->count < d->srvrs.count ? list->count : d->srvrs.count;
     if (n > 0 && !list->entries)
-        return fail(C_BADCHARVAL);
+        return fail_with_code(C_BADCHARVAL);
     if (n > 0)
         std::memcpy(list->entries, d->srvrs.entries, sizeof(server_state_entry) * static_cast<size_t>(n));
     return 0;
@@ -184,11 +178,11 @@ extern "C" UBIX_EXPORT int ubix_set_env(int fd, int item, void *value)
     if (!d)
         return -1;
     if (item < ENV_SERVER_STATE || item > ENV_HB_TIMER)
-        return fail(C_BADCHAR);
+        return fail_with_code(C_BADCHAR);
     if (item == ENV_NODE_ID)
         return set_node_id(d.get(), static_cast<const char *>(value));
     if (!value)
-        return fail(C_BADCHARVAL);
+        return fail_with_code(C_BADCHARVAL);
     switch (item) {
     case ENV_SERVER_STATE: return set_server_state(d.get(), static_cast<const server_state_list *>(value));
     case ENV_RAW_CAUSE: return set_raw_cause(ctx, value);
@@ -204,9 +198,9 @@ extern "C" UBIX_EXPORT int ubix_get_env(int fd, int item, void *value)
     if (!d)
         return -1;
     if (item < ENV_APPL_VER || item > ENV_HB_TIMER)
-        return fail(C_BADCHAR);
+        return fail_with_code(C_BADCHAR);
     if (!value)
-        return fail(C_BADCHARVAL);
+        return fail_with_code(C_BADCHARVAL);
     int32_t word;
     switch (item) {
     case ENV_APPL_VER: put_version(value, d->appl_ver); return 0;

@@ -59,6 +59,14 @@ int &lib_errno();
 
 inline void set_lib_errno(int e) { lib_errno() = e; }
 
+// The failure of a transport function: sets the library error number to e
+// and gives -1.
+inline int fail_with_errno(int e)
+{
+    set_lib_errno(e);
+    return -1;
+}
+
 // The socket error number that stands for a Linux errno value from a socket
 // call; numbers without a socket meaning map to the runtime numbers above.
 int winsock_errno(int linux_errno);

@@ -18,12 +18,6 @@ namespace {
 // Outcome of one receive or send attempt.
 enum class io_step { done, closed, failed, want_read, want_write };
 
-int fail(int e)
-{
-    set_lib_errno(e);
-    return -1;
-}
-
 bool closing(const remote_conn *c)
 {
     return c->closing.load(std::memory_order_acquire) != 0;
@@ -63,14 +57,14 @@ int blocking_wait_ms(const remote_conn *c)
 int poll_sock(const remote_conn *c, short events, int ms)
 {
     if (c->sock < 0 || closing(c))
-        return fail(LIB_EBADF);
+        return fail_with_errno(LIB_EBADF);
     pollfd p{c->sock, events, 0};
     for (;;) {
         const int r = poll(&p, 1, ms);
         if (r >= 0)
             return r > 0 ? 1 : 0;
         if (errno != EINTR)
-            return fail(winsock_errno(errno));
+            return fail_with_errno(winsock_errno(errno));
     }
 }
 
@@ -198,16 +192,16 @@ int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error)
             if (r < 0)
                 return -1;
             if (closing(c))
-                return fail(LIB_EBADF);
-            return r == 1 ? 0 : fail(WSAETIMEDOUT);
+                return fail_with_errno(LIB_EBADF);
+            return r == 1 ? 0 : fail_with_errno(WSAETIMEDOUT);
         }
         if (*slices >= MAX_WAIT_SLICES)
-            return fail(stalled_error);
+            return fail_with_errno(stalled_error);
         const int r = poll_sock(c, ev, WAIT_SLICE_MS);
         if (r < 0)
             return -1;
         if (closing(c))
-            return fail(LIB_EBADF);
+            return fail_with_errno(LIB_EBADF);
         if (r == 1)
             return 0;
         ++*slices;
@@ -221,14 +215,14 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
     int slices = 0;
     for (;;) {
         if (c->sock < 0 || closing(c))
-            return fail(LIB_EBADF);
+            return fail_with_errno(LIB_EBADF);
         if (c->ssl && check && !find_fd_rec(c->sock))
-            return fail(LIB_EBADF);
+            return fail_with_errno(LIB_EBADF);
         if (deadline_left(c) == 0)
-            return fail(WSAETIMEDOUT);
+            return fail_with_errno(WSAETIMEDOUT);
         const io_step s = receive_once(c);
         if (s != io_step::done && closing(c))
-            return fail(LIB_EBADF);
+            return fail_with_errno(LIB_EBADF);
         switch (s) {
         case io_step::done: return static_cast<int32_t>(c->rx_len);
         case io_step::closed: set_lib_errno(0); return 0;
@@ -238,7 +232,7 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
         // Nothing of the current reply yet on a non-blocking connection:
         // the caller hears so at once.
         if (nb && !c->reply_started && (!c->ssl || c->nonblocking_on))
-            return fail(WSAEWOULDBLOCK);
+            return fail_with_errno(WSAEWOULDBLOCK);
         if (await(c, s, nb, &slices, c->reply_started ? C_BADMSG : LIB_ENXIO) < 0)
             return -1;
     }
@@ -247,9 +241,9 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
 int32_t read_common(remote_conn *c, void *buf, int32_t size, uint8_t check, bool nb)
 {
     if (c->sock < 0 || closing(c))
-        return fail(LIB_EBADF);
+        return fail_with_errno(LIB_EBADF);
     if (size <= 0)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     if (c->rx_pos >= c->rx_len) {
         const int32_t n = fill(c, check, nb);
         if (n <= 0)
@@ -279,7 +273,7 @@ int32_t remote_read_nb(remote_conn *conn, void *buf, int32_t size, uint8_t check
 int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
 {
     if (len < 0)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     std::lock_guard<std::mutex> line(conn->write_lock);
     const char *p = static_cast<const char *>(data);
     int32_t sent = 0;
@@ -287,23 +281,23 @@ int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
     bool started = false;
     while (sent < len) {
         if (conn->sock < 0 || closing(conn))
-            return fail(LIB_EBADF);
+            return fail_with_errno(LIB_EBADF);
         if (deadline_left(conn) == 0)
-            return fail(WSAETIMEDOUT);
+            return fail_with_errno(WSAETIMEDOUT);
         const bool nb = conn->nonblocking_on.load() != 0;
         // On a non-blocking TLS connection find out first whether anything
         // can go at all: a TLS write that has begun must be completed with
         // the same line, so it is not abandoned half-way.
         if (nb && !started && conn->ssl && poll_sock(conn, POLLOUT, 0) == 0)
-            return fail(WSAEWOULDBLOCK);
+            return fail_with_errno(WSAEWOULDBLOCK);
         const io_step s = send_once(conn, p + sent, len - sent, &sent);
         started = true;
         if (s == io_step::done)
             continue;
         if (s == io_step::failed)
-            return closing(conn) ? fail(LIB_EBADF) : -1;
+            return closing(conn) ? fail_with_errno(LIB_EBADF) : -1;
         if (nb && sent == 0 && !conn->ssl)
-            return fail(WSAEWOULDBLOCK);
+            return fail_with_errno(WSAEWOULDBLOCK);
         if (await(conn, s, nb, &slices, C_BADMSG) < 0)
             return -1;
     }
@@ -313,7 +307,7 @@ int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
 int32_t wait_input(remote_conn *conn, int ms)
 {
     if (conn->sock < 0 || closing(conn))
-        return fail(LIB_EBADF);
+        return fail_with_errno(LIB_EBADF);
     if (conn->rx_pos < conn->rx_len || tls_has_input(conn))
         return 1;
     return poll_sock(conn, POLLIN, ms);

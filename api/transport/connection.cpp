@@ -28,12 +28,6 @@
 
 namespace {
 
-int fail(int e)
-{
-    set_lib_errno(e);
-    return -1;
-}
-
 // The connection as a fresh open finds it: nothing held, nothing buffered.
 void reset_conn(remote_conn *c)
 {
@@ -146,7 +140,7 @@ int abandon(remote_conn *c, int fd, SSL *ssl, int e)
     if (fd >= 0)
         close(fd);
     reset_conn(c);
-    return fail(e);
+    return fail_with_errno(e);
 }
 
 // Marks the connection closed and shuts its socket down on every exit of
@@ -174,16 +168,16 @@ int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16
     reset_conn(conn);
     picked_addr a;
     if (!host || !pick_address(host, port, &a))
-        return fail(LIB_ENOENT);
+        return fail_with_errno(LIB_ENOENT);
 
     SSL *ssl = nullptr;
     if (tls) {
         api_guard lock(api_lock());
         if (!tls_ctx && tls_init() != 0)
-            return fail(C_SSL_INIT_FAILED);
+            return fail_with_errno(C_SSL_INIT_FAILED);
         ssl = SSL_new(tls_ctx);
         if (!ssl)
-            return fail(C_SSL_INIT_FAILED);
+            return fail_with_errno(C_SSL_INIT_FAILED);
     }
 
     const int fd = socket(a.entry.ai_family, a.entry.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.entry.ai_protocol);

@@ -5,23 +5,18 @@
 
 #include "core/debug_report.h"
 #include "core/registry.h"
+#include "core/failure_sites.h"
 #include "platform/lib_errno.h"
 #include "transport/conn_io.h"
 #include "transport/msg_text.h"
 
 namespace {
 
-int fail(int e)
-{
-    set_lib_errno(e);
-    return -1;
-}
-
 // Writes a whole line; 0, or -1 with the write's error.
 int put_line(remote_conn *conn, const char *line, int len)
 {
     if (len < 0)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     return remote_write(conn, line, len) > 0 ? 0 : -1;
 }
 
@@ -37,7 +32,7 @@ int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char 
             return -1;
         const char letter = letters[0];
         if (letter == 'C')
-            return fail(LIB_EBADF);
+            return fail_with_errno(LIB_EBADF);
         if (letter == '+' && t1.text && t1.text[0] == 'V' && t2.text)
             d->server_version = dec_value(t2.text);
         if (d->has(FD_SC_HEARTBEAT))
@@ -52,7 +47,7 @@ int32_t remote_set_info(remote_conn *conn, const char *key, const char *value)
     char line[257];
     const int n = std::snprintf(line, sizeof line, "+ I %s=%s\n", key, value);
     if (n < 0 || n > 256)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     return remote_write(conn, line, n);
 }
 
@@ -64,7 +59,7 @@ int32_t remote_set_node(remote_conn *conn, const char *node)
     char line[64];
     const int n = std::snprintf(line, sizeof line, "n %s\n", node);
     if (n < 0 || n >= static_cast<int>(sizeof line))
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     if (put_line(conn, line, n) != 0)
         return -1;
 
@@ -73,14 +68,14 @@ int32_t remote_set_node(remote_conn *conn, const char *node)
     char t2[128];
     if (reply_wait(conn, d.get(), "+HN", formats, 'N', scan_text(t1), scan_text(t2)) != 0) {
         const int e = lib_errno();
-        dead_data_printf("%s:%d expected N\n", "..\\api\\remote", 1784);
+        dead_data_printf("%s:%d expected N\n", SET_NODE_REPLY.label, SET_NODE_REPLY.line);
         debug_report(conn, -1, e, "remote_set_node");
-        return fail(e);
+        return fail_with_errno(e);
     }
     bool digits = false;
     const int32_t v = dec_value(t1, &digits);
     if (!digits)
-        return fail(LIB_ENXIO);
+        return fail_with_errno(LIB_ENXIO);
     // The caller reads -1 as a failure and maps the error number, which no
     // read set here: the server gave none, never a stale one (C_OSER).
     if (v == -1)
@@ -92,26 +87,26 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
 {
     server_state_request head;
     if (!req || !req->ic_dp || req->ic_len < static_cast<int32_t>(sizeof(server_state_reply)))
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     auto *buf = static_cast<char *>(req->ic_dp);
     std::memcpy(&head, buf, sizeof head);
     if (static_cast<int64_t>(sizeof head) + static_cast<int64_t>(sizeof(server_state_req_entry)) * head.count >
         req->ic_len)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
 
     constexpr int room = 512;
     char line[room];
     int n = std::snprintf(line, room, "i %d %d", head.type, head.count);
     for (int i = 0; i < head.count; ++i) {
         if (n + 29 > room)
-            return fail(LIB_EINVAL);
+            return fail_with_errno(LIB_EINVAL);
         server_state_req_entry e;
         std::memcpy(&e, buf + sizeof head + i * sizeof e, sizeof e);
         n += std::snprintf(line + n, static_cast<size_t>(room - n), " %.14s %d", e.node, e.server);
     }
     // A line the newline does not fit would run into the next one.
     if (n + 1 > room - 1)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     line[n++] = '\n';
     line[n] = '\0';
     if (put_line(conn, line, n) != 0)

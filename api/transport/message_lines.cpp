@@ -11,30 +11,20 @@
 #include "transport/msg_text.h"
 #include "transport/token_reader.h"
 
-namespace {
-
-int fail(int e)
-{
-    set_lib_errno(e);
-    return -1;
-}
-
-} // namespace
-
 int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
 {
     if (!ctl || !ctl->buf || ctl->len < static_cast<int32_t>(sizeof(ctl_part)))
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     const int32_t data_len = data ? data->len : -1;
     if (data_len > 0 && !data->buf)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     ctl_part c;
     std::memcpy(&c, ctl->buf, sizeof c);
     char line[PUTMSG_LINE_MAX + 2];
     const int n = format_msg_line(c, data_len > 0 ? reinterpret_cast<const uint8_t *>(data->buf) : nullptr, data_len,
                                   line, sizeof line);
     if (n < 0)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     switch_nonblocking(conn);
     if (remote_write(conn, line, n) <= 0)
         return -1;
@@ -66,7 +56,7 @@ int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbu
     bool armed = false;
     for (int i = 0;; ++i) {
         if (i == GETMSG_REST_SIZE)
-            return fail(C_BADMSG);
+            return fail_with_errno(C_BADMSG);
         char c;
         if (remote_read_byte(conn, &c, 1) != 1)
             return -1;
@@ -89,7 +79,7 @@ int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
         return -1;
     if (!ctl || !ctl->buf || ctl->maxlen < static_cast<int32_t>(sizeof(ctl_part)) || !data ||
         (data->maxlen > 0 && !data->buf))
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
 
     static const char *const formats[] = {"ss", "s", "s", ""};
     char t1[SCAN_SCRATCH];

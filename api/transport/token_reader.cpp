@@ -6,16 +6,6 @@
 #include "transport/conn_io.h"
 #include "transport/msg_text.h"
 
-namespace {
-
-int fail(int e)
-{
-    set_lib_errno(e);
-    return -1;
-}
-
-} // namespace
-
 char *remote_read_token(uint8_t check, remote_conn *conn, char *buf, size_t size)
 {
     char c;
@@ -49,7 +39,7 @@ int32_t remote_scan_fields(uint8_t check, remote_conn *conn, const char *format,
         const scan_out *out = k < count ? &outs[k] : nullptr;
         if ((letter != 'i' && letter != 's') || !out || (letter == 'i' ? !out->num : !out->text)) {
             remote_skip_line(conn);
-            return fail(LIB_EINVAL);
+            return fail_with_errno(LIB_EINVAL);
         }
         if (!remote_read_token(check, conn, scratch, scratch_size))
             return -1;
@@ -59,7 +49,7 @@ int32_t remote_scan_fields(uint8_t check, remote_conn *conn, const char *format,
         }
         const size_t n = std::strlen(scratch);
         if (n >= out->size)
-            return fail(C_BADMSG);
+            return fail_with_errno(C_BADMSG);
         std::memcpy(out->text, scratch, n + 1);
     }
     return 0;
@@ -97,7 +87,7 @@ int32_t remote_read_reply(remote_conn *conn, char *letters, const char *const *f
         return -1;
     const char *at = scratch[0] ? std::strchr(letters, scratch[0]) : nullptr;
     if (!at)
-        return fail(LIB_EINVAL);
+        return fail_with_errno(LIB_EINVAL);
     const char *format = formats[at - letters];
     letters[0] = scratch[0];
     letters[1] = '\0';

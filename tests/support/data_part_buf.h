@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/data_part.h"
+#include "codec/wire/data_part.h"
 #include "core/call_frame.h"
 
 struct data_part_buf {

@@ -1,0 +1,32 @@
+#include "codec/receive/malformed.h"
+
+#include <cstddef>
+
+#include "codec/send/framing.h"
+#include "codec/wire/record_fields.h"
+#include "core/call_frame.h"
+
+namespace {
+
+constexpr int32_t ORIGIN_BELOW = 164;
+constexpr int32_t CAUSE_MALFORMED = 6;
+constexpr int32_t ABORT_PRIMITIVE = 69;
+constexpr int32_t ABORT_OP = 0xBE;
+
+} // namespace
+
+int rcv_malformed(const cluster *c, void *buf, void *buf_end)
+{
+    put_i32(buf, offsetof(cap_record, capability), C_ABORT);
+    put_i32(buf, offsetof(cap_record, primitive_type), C_REQUEST);
+    if (static_cast<uint8_t *>(buf_end) - static_cast<uint8_t *>(buf) < static_cast<long>(sizeof(abort_record)))
+        unwind(C_BADLNG);
+    put_i32(buf, offsetof(abort_record, abort_origin), ORIGIN_BELOW);
+    put_i32(buf, offsetof(abort_record, cause), CAUSE_MALFORMED);
+    if (c != nullptr) {
+        // The association's table bucket lies inside its descriptor record.
+        fd_record *d = list_record<fd_record>(c->appcl_link.head);
+        send_cause_message(c->aseid, c->sao_id, d, ABORT_PRIMITIVE, ABORT_OP, CAUSE_MALFORMED);
+    }
+    return sizeof(abort_record);
+}

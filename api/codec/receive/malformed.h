@@ -1,0 +1,12 @@
+// What becomes of a message from the switch that a decoder cannot read.
+#pragma once
+
+#include "core/records.h"
+
+// A malformed message from the switch: the record becomes the abort_record
+// {C_ABORT, C_REQUEST, sao_id as written, 164, cause 6}; given the
+// association (c), the association is also aborted toward the switch with
+// cause 6 and released. Returns the record's length; unwinds C_BADLNG,
+// sending nothing, when the buffer cannot hold it, and with the code of a
+// failed write.
+int rcv_malformed(const cluster *c, void *buf, void *buf_end);

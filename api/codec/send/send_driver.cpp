@@ -1,0 +1,153 @@
+// ubix_send: checks a capability record against the capability table,
+// finds or opens its association, builds the control part and data part
+// and hands them to the transport.
+#include <cstring>
+#include <new>
+
+#include "codec/send/capability_table.h"
+#include "codec/wire/data_part.h"
+#include "codec/send/framing.h"
+#include "codec/wire/record_fields.h"
+#include "core/call_frame.h"
+#include "core/debug_report.h"
+#include "core/failure_sites.h"
+#include "core/export.h"
+#include "core/registry.h"
+#include "transport/local_device.h"
+#include "platform/api_lock.h"
+#include "platform/lib_errno.h"
+
+namespace {
+
+// Opens an association for sao_id on d with the next even aseid; null with
+// C_OSER stored when no record can be had.
+cluster *open_cluster(fd_record *d, int32_t sao_id)
+{
+    cluster *c = new (std::nothrow) cluster;
+    if (c == nullptr) {
+        dead_data_printf("%s:%d malloc(%d) failed", SEND_CLUSTER_ALLOC.label, SEND_CLUSTER_ALLOC.line,
+                         static_cast<int>(sizeof(cluster)));
+        debug_report(&d->conn, 0, LIB_ENOMEM, "ubix_snd");
+        store_code(C_OSER);
+        set_lib_errno(LIB_ENOMEM);
+        return nullptr;
+    }
+    c->sao_id = sao_id;
+    c->aseid = static_cast<int32_t>(2u * static_cast<uint32_t>(cluster_counter_take()));
+    c->pending = PENDING_NONE;
+    c->item_row = PENDING_NONE;
+    api_guard lock(api_lock());
+    link_cluster(d, c);
+    return c;
+}
+
+bool rule_met(cluster_rule rule, bool created, const cluster *cl)
+{
+    switch (rule) {
+    case CL_NEW: return created;
+    case CL_OPEN: return !created;
+    case CL_OPEN_29: return !created && cl->pending == 29;
+    case CL_OPEN_67: return !created && cl->pending == 67;
+    }
+    return false;
+}
+
+// Everything after the association is settled; failures unwind.
+int send_record(send_job &job, bool created)
+{
+    const cap_record *rec = job.rec;
+    ctl_part &ctl = *job.ctl;
+    std::memset(&ctl, 0, sizeof ctl);
+    ctl.aseid = job.cl->aseid;
+    ctl.sao_id = rec->sao_id;
+    data_part_start(job.dp, 0);
+
+    const send_row *row = find_send_row(static_cast<uint32_t>(rec->capability));
+    if (row == nullptr)
+        unwind(C_UNCAP);
+    const send_type *t = find_send_type(*row, rec->primitive_type);
+    if (t != nullptr && t->body == BODY_ENCODED && t->encode == nullptr)
+        unwind(C_UNCAP);  // that body is not built yet
+    if (!rule_met(row->rule, created, job.cl))
+        unwind(C_BADCLUSTID);
+    if (t == nullptr)
+        unwind(C_BADPMATCH);
+    if (job.len < t->min_len)
+        unwind(C_BADLNG);
+    if (row->origin_161 && reinterpret_cast<const abort_record *>(rec)->abort_origin != 161)
+        unwind(C_BADVALUE);
+
+    if (row->rule == CL_NEW)
+        std::memcpy(ctl.node_id, job.d->node_id, NODE_ID_LEN);
+    ctl.primitive = t->primitive;
+    job.dp[2] = static_cast<uint8_t>(t->op);
+    if (row->pending != PENDING_NONE)
+        job.cl->pending = row->pending;
+
+    int32_t sent = 0;  // data part octets written
+    switch (t->body) {
+    case BODY_NONE:
+        sent = 3;
+        put_message(&ctl, job.dp, sent, job.d);
+        break;
+    case BODY_NO_DATA:
+        put_message(&ctl, job.dp, -1, job.d);
+        free_cluster(job.cl);
+        break;
+    case BODY_CAUSE:
+        send_cause_message(job.cl->aseid, rec->sao_id, job.d, t->primitive, t->op, get_field<int32_t>(rec, t->cause_at));
+        sent = 9;
+        break;
+    case BODY_ENCODED:
+        t->encode(job);
+        sent = data_length_total(job.dp) + DATA_HEADER;
+        put_message(&ctl, job.dp, sent, job.d);
+        break;
+    }
+    return t->fixed_return != 0 ? t->fixed_return : static_cast<int>(sizeof(ctl_part)) + sent;
+}
+
+} // namespace
+
+extern "C" UBIX_EXPORT int ubix_send(int fd, cap_record *rec, unsigned len)
+{
+    errno_keeper keep;
+    call_ctx ctx;
+    if (!call_prologue(ctx))
+        return -1;
+    fd_pin pin = find_fd_pinned(fd);
+    if (!pin)
+        return -1;
+    fd_record *d = pin.get();
+    if (len < sizeof(cap_record)) {
+        store_code(C_BADLNG);
+        return -1;
+    }
+    if (rec == nullptr) {
+        store_code(C_BADPMATCH);
+        return -1;
+    }
+
+    bool created = false;
+    cluster *cl = find_appcl(d, rec->sao_id);
+    if (cl == nullptr) {
+        cl = open_cluster(d, rec->sao_id);
+        if (cl == nullptr)
+            return -1;
+        created = true;
+    }
+    if (d->conn.o_ndelay)
+        ndelay_blocked(d);
+
+    ctl_part ctl;
+    uint8_t dp[DATA_PART_SIZE];
+    send_job job{d, rec, len, cl, &ctl, dp};
+    try {
+        return send_record(job, created);
+    } catch (const unwind_code &u) {
+        if (created)
+            free_cluster(cl);
+        store_code(u.code);
+        return -1;
+    }
+}

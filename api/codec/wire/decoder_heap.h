@@ -1,0 +1,16 @@
+// The decoder heap: the part of the caller's buffer behind a decoded
+// record's fixed part, where the texts, octet runs and arrays that the
+// record points to are copied. It grows upward from the fixed part and
+// never passes the buffer's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Unwinds C_BADLNG when n octets from heap would pass buf_end.
+void heap_need(const uint8_t *heap, const uint8_t *buf_end, uint64_t n);
+
+// Claims n octets at the first multiple of `align` at or after *heap and
+// moves *heap past them; unwinds C_BADLNG, claiming nothing, when the
+// padding and the n octets would pass buf_end.
+uint8_t *heap_claim(uint8_t **heap, const uint8_t *buf_end, uint64_t n, std::size_t align = 1);

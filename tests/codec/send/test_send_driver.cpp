@@ -1,0 +1,292 @@
+// ubix_send on a descriptor record whose connection is one end of a socket
+// pair: the order of its checks, the association rules and the counter, the
+// releases, and what is written or not.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "codec/send/framing.h"
+#include "core/call_frame.h"
+#include "core/debug_report.h"
+#include "core/registry.h"
+#include "platform/api_lock.h"
+#include "platform/lib_errno.h"
+#include "support/held_message.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A descriptor linked into the descriptor list whose connection writes to
+// a socket pair; `peer` reads what the library wrote.
+struct SendDriver : ::testing::Test {
+    temp_sysroot root;  // debug reports of failed writes land here
+    fd_record *d = new fd_record{};
+    int peer = -1;
+
+    void SetUp() override
+    {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        peer = sv[1];
+        fd_record_init_lists(d);
+        d->conn.sock = sv[0];
+        d->set(FD_REMOTE | FD_BUFEMPTY);
+        d->timeout = 20;
+        std::memcpy(d->node_id, "signal07", 8);
+        fd_link(d);
+    }
+    void TearDown() override
+    {
+        api_guard lock(api_lock());
+        for (auto &bucket : d->appcl)
+            while (!list_empty(&bucket))
+                free_cluster(list_record<cluster>(bucket.succ));
+        const int sock = d->conn.sock;
+        fd_unlink(d);
+        close(sock);
+        if (peer >= 0)
+            close(peer);
+    }
+
+    int send(cap_record *rec, unsigned len) { return ubix_send(d->conn.sock, rec, len); }
+    int send(int32_t cap, int32_t type, int32_t sao, unsigned len = 16)
+    {
+        cap_record r{cap, type, sao, 0};
+        return send(&r, len);
+    }
+    int code() { return static_cast<int>(ubixGetErrno(nullptr)); }
+
+    // The next line the library wrote, without its newline; empty when none
+    // arrives within a short wait.
+    std::string line()
+    {
+        std::string s;
+        char c;
+        pollfd p{peer, POLLIN, 0};
+        while (poll(&p, 1, 200) == 1 && read(peer, &c, 1) == 1) {
+            if (c == '\n')
+                return s;
+            s += c;
+        }
+        return s;
+    }
+
+    // The aseid a new association gets now (opened and released again by
+    // a heartbeat request with a fresh sao_id).
+    int32_t next_aseid(int32_t sao)
+    {
+        EXPECT_EQ(send(C_HB_REQ, C_REQUEST, sao), 31);
+        cluster *c = find_appcl(d, sao);
+        EXPECT_NE(c, nullptr);
+        const int32_t a = c ? c->aseid : -1;
+        free_cluster(c);
+        line();
+        return a;
+    }
+
+    // An association as the switch would open it.
+    cluster *switch_cluster(int32_t sao, int32_t aseid, int32_t pending = -1)
+    {
+        return add_test_cluster(d, sao, aseid, pending);
+    }
+};
+
+} // namespace
+
+TEST_F(SendDriver, ShortLengthAndNullRecordTouchNoAssociation)
+{
+    const int32_t a = next_aseid(1000);
+    EXPECT_EQ(a % 2, 0);
+    EXPECT_EQ(send(C_HB_REQ, C_REQUEST, 1002, 15), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(ubix_send(d->conn.sock, nullptr, 16), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    EXPECT_EQ(find_appcl(d, 1002), nullptr);
+    EXPECT_EQ(next_aseid(1004), a + 2);  // the counter did not move
+    EXPECT_EQ(line(), "");
+}
+
+TEST_F(SendDriver, UnknownCapabilitiesConsumeACounterValueAndLeaveNothing)
+{
+    const int32_t a = next_aseid(2000);
+    for (int32_t cap : {44, 87, -1, 1, 22, 84}) {
+        EXPECT_EQ(send(cap, C_REQUEST, 2002), -1) << cap;
+        EXPECT_EQ(code(), C_UNCAP) << cap;
+        EXPECT_EQ(find_appcl(d, 2002), nullptr) << cap;
+    }
+    EXPECT_EQ(next_aseid(2004), a + 2 * 7);
+    EXPECT_EQ(line(), "");
+}
+
+TEST_F(SendDriver, NewRowsOpenAndOpenRowsNeedAnAssociation)
+{
+    EXPECT_EQ(send(C_HB_REQ, C_REQUEST, 3000), 31);
+    cluster *c = find_appcl(d, 3000);
+    ASSERT_NE(c, nullptr);
+    const std::string a = std::to_string(c->aseid);
+    EXPECT_EQ(line(), "p 55 " + a + " signal07 3000 3 / 2 1 b3");  // the node id opens it
+    EXPECT_EQ(send(C_HB_REQ, C_REQUEST, 3000), -1);  // already open
+    EXPECT_EQ(code(), C_BADCLUSTID);
+    EXPECT_EQ(find_appcl(d, 3000), c);
+
+    for (int32_t cap : {C_3PCC, C_3PRC, C_EN_CAN, C_HB_CONF}) {
+        EXPECT_EQ(send(cap, cap == C_HB_CONF ? C_POS_ACK : C_REQUEST, 3002), -1) << cap;
+        EXPECT_EQ(code(), C_BADCLUSTID) << cap;
+        EXPECT_EQ(find_appcl(d, 3002), nullptr) << cap;
+    }
+    EXPECT_EQ(line(), "");
+    // requests on an open association carry no node id
+    struct { int32_t cap; std::string primitive, op; } open_rows[] = {
+        {C_3PCC, "21", "93"}, {C_3PRC, "35", "b5"}, {C_EN_CAN, "47", "94"},
+    };
+    for (auto &r : open_rows) {
+        EXPECT_EQ(send(r.cap, C_REQUEST, 3000), 31);
+        EXPECT_EQ(line(), "p " + r.primitive + " " + a + " NULL 3000 3 / 2 1 " + r.op);
+    }
+    EXPECT_EQ(find_appcl(d, 3000), c);  // requests on it keep it open
+}
+
+TEST_F(SendDriver, ChecksInOrder)
+{
+    cluster *hb = switch_cluster(5001, 5001);
+    // the type is checked before the length, the length before the body
+    EXPECT_EQ(send(C_HB_CONF, C_REQUEST, 5001, 8), -1);
+    EXPECT_EQ(code(), C_BADLNG);  // below 16 comes first of all
+    EXPECT_EQ(send(C_HB_CONF, C_REQUEST, 5001), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    nak_record nak{{C_HB_CONF, C_NEG_ACK, 5001, 0}, 48};
+    EXPECT_EQ(send(&nak.hdr, 19), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(&nak.hdr, 20), -1);  // 48 is a code that is never sent
+    EXPECT_EQ(code(), C_BADVALUE);
+    EXPECT_EQ(find_appcl(d, 5001), hb);
+    EXPECT_EQ(line(), "");
+
+    // route selection needs an association waiting for it
+    switch_cluster(5003, 5003, 3);
+    nak = {{C_RT_SEL, C_NEG_ACK, 5003, 0}, 25};
+    EXPECT_EQ(send(&nak.hdr, 20), -1);
+    EXPECT_EQ(code(), C_BADCLUSTID);
+    switch_cluster(5005, 5005, 29);
+    EXPECT_EQ(send(C_RT_SEL, C_POS_ACK, 5005, 20), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    EXPECT_EQ(send(C_RT_SEL, C_REQUEST, 5005, 96), -1);  // that body is not built yet
+    EXPECT_EQ(code(), C_UNCAP);
+    nak.hdr.sao_id = 5005;
+    EXPECT_EQ(send(&nak.hdr, 20), 48);
+    EXPECT_EQ(find_appcl(d, 5005), nullptr);
+    EXPECT_EQ(line(), "p 62 5005 NULL 5005 9 / 2 1 b0 40 4 8 2 80 90");
+}
+
+TEST_F(SendDriver, AbortNeedsOrigin161)
+{
+    cluster *c = switch_cluster(6001, 6001);
+    abort_record ab{{C_ABORT, C_REQUEST, 6001, 0}, 160, 25};
+    EXPECT_EQ(send(&ab.hdr, 23), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(&ab.hdr, 24), -1);
+    EXPECT_EQ(code(), C_BADVALUE);
+    EXPECT_EQ(find_appcl(d, 6001), c);
+    EXPECT_EQ(line(), "");
+    ab.abort_origin = 161;
+    EXPECT_EQ(send(&ab.hdr, 24), 52);
+    EXPECT_EQ(find_appcl(d, 6001), nullptr);
+    EXPECT_EQ(line(), "p 69 6001 NULL 6001 9 / 2 1 be 40 4 8 2 80 90");
+}
+
+TEST_F(SendDriver, AcknowledgementsReleaseTheAssociation)
+{
+    struct { int32_t cap, type; unsigned len; int result; const char *line; } cases[] = {
+        {C_HB_CONF, C_POS_ACK, 16, 44, "p 54 7101 NULL 7001 -1 /"},
+        {C_HB_CONF, C_NEG_ACK, 20, 48, "p 56 7103 NULL 7003 9 / 2 1 b3 40 4 8 2 e0 96"},
+        {C_SV_CONF, C_POS_ACK, 16, 28, "p 66 7105 NULL 7005 -1 /"},
+        {C_SV_CONF, C_NEG_ACK, 20, 37, "p 68 7107 NULL 7007 9 / 2 1 8d 40 4 8 2 e0 96"},
+    };
+    int32_t sao = 7001;
+    for (auto c : cases) {
+        switch_cluster(sao, sao + 100);
+        nak_record r{{c.cap, c.type, sao, 0}, 28};  // network-specific 22
+        EXPECT_EQ(send(&r.hdr, c.len), c.result) << c.line;
+        EXPECT_EQ(find_appcl(d, sao), nullptr) << c.line;
+        EXPECT_EQ(line(), c.line);
+        sao += 2;
+    }
+}
+
+TEST_F(SendDriver, Capability67MarksItsAssociation)
+{
+    EXPECT_EQ(send(67, C_REQUEST, 8000), 31);
+    cluster *c = find_appcl(d, 8000);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pending, 67);
+    EXPECT_EQ(line(), "p 121 " + std::to_string(c->aseid) + " signal07 8000 3 / 2 1 d3");
+}
+
+TEST_F(SendDriver, FailedWriteKeepsExistingAndDropsNewAssociations)
+{
+    cluster *c = switch_cluster(9001, 9001);
+    close(peer);
+    peer = -1;
+    errno = 1234;
+    EXPECT_EQ(send(C_HB_CONF, C_POS_ACK, 9001), -1);
+    EXPECT_EQ(code(), C_OSER);
+    EXPECT_EQ(errno, 1234);  // the application's errno is left alone
+    EXPECT_EQ(find_appcl(d, 9001), c);
+    // the failure text names the transport call with its pointers and the
+    // error number, which the library keeps
+    char text[dead_data_size];
+    dead_data_copy(text, sizeof text);
+    const int err = lib_errno();
+    EXPECT_NE(err, 0);
+    char want[64];
+    std::snprintf(want, sizeof want, "remote_putmsg(%p, ", static_cast<void *>(&d->conn));
+    EXPECT_NE(std::strstr(text, want), nullptr) << text;
+    EXPECT_NE(std::strstr(text, ("errno = " + std::to_string(err) + "\n").c_str()), nullptr) << text;
+    EXPECT_EQ(std::strncmp(text, "..\\api\\ubix_sen:251 ", 20), 0) << text;
+    nak_record nak{{C_HB_CONF, C_NEG_ACK, 9001, 0}, 25};
+    EXPECT_EQ(send(&nak.hdr, 20), -1);
+    EXPECT_EQ(code(), C_OSER);
+    EXPECT_EQ(find_appcl(d, 9001), c);
+
+    EXPECT_EQ(send(C_HB_REQ, C_REQUEST, 9002), -1);
+    EXPECT_EQ(code(), C_OSER);
+    EXPECT_EQ(find_appcl(d, 9002), nullptr);
+}
+
+TEST_F(SendDriver, DescriptorWithoutServerConnectionCannotSend)
+{
+    d->clear(FD_REMOTE);
+    EXPECT_EQ(send(C_HB_REQ, C_REQUEST, 9500), -1);
+    EXPECT_EQ(code(), C_OSER);
+    EXPECT_EQ(lib_errno(), LIB_ENOSYS);
+    EXPECT_EQ(find_appcl(d, 9500), nullptr);
+    char text[dead_data_size];
+    dead_data_copy(text, sizeof text);
+    const std::string want = "..\\api\\ubix_sen:243 putmsg(" + std::to_string(d->conn.sock) + ", ";
+    EXPECT_EQ(std::string(text).rfind(want, 0), 0u) << text;
+    EXPECT_EQ(line(), "");
+}
+
+TEST_F(SendDriver, CauseMessageForAnAssociationAlreadyGone)
+{
+    call_ctx ctx;
+    ASSERT_TRUE(call_prologue(ctx));
+    cluster *kept = switch_cluster(9601, 9601);
+    send_cause_message(9603, 9603, d, 69, 0xBE, 6);  // no association 9603: sent all the same
+    EXPECT_EQ(line(), "p 69 9603 NULL 9603 9 / 2 1 be 40 4 8 2 80 e4");
+    EXPECT_EQ(find_appcl(d, 9601), kept);
+    try {
+        send_cause_message(9601, 9601, d, 69, 0xBE, 44);  // received-only cause
+        ADD_FAILURE() << "sent a cause that is never sent";
+    } catch (const unwind_code &u) {
+        EXPECT_EQ(u.code, C_BADVALUE);
+    }
+    EXPECT_EQ(find_appcl(d, 9601), kept);
+    EXPECT_EQ(line(), "");
+}
