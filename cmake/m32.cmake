@@ -11,3 +11,6 @@ set(OPENSSL_ROOT_DIR /usr)
 set(OPENSSL_CRYPTO_LIBRARY /usr/lib/i386-linux-gnu/libcrypto.so)
 set(OPENSSL_SSL_LIBRARY /usr/lib/i386-linux-gnu/libssl.so)
 set(GTest_DIR /usr/lib/i386-linux-gnu/cmake/GTest)
+# Installed 32-bit libraries go to the multiarch folder, beside (never over)
+# the native ones of the same prefix.
+set(CMAKE_INSTALL_LIBDIR lib/i386-linux-gnu CACHE PATH "Object code libraries")
