@@ -1,6 +1,7 @@
 #include "codec/wire/cause_codes.h"
 
 #include "codec/wire/data_part.h"
+#include "codec/wire/element_ids.h"
 #include "core/call_frame.h"
 
 const cause_row itu_cause_map[31] = {
@@ -62,11 +63,11 @@ int map_cause(int coding_octet, int value_octet)
 
 int nak_cause(const uint8_t *data, int length)
 {
-    if (length == 9 && data[5] == 0x08) {
+    if (length == 9 && data[5] == IE_CAUSE) {
         data += 5;
         length = 4;
     }
-    if (length == 4 && data[0] == 0x08)
+    if (length == 4 && data[0] == IE_CAUSE)
         return map_cause(data[2], data[3]);
     return CAUSE_NONE;
 }
@@ -74,7 +75,7 @@ int nak_cause(const uint8_t *data, int length)
 void put_cause_element(uint8_t *dp, int code)
 {
     uint8_t *at = data_grow(dp, 4);
-    at[0] = 0x08;
+    at[0] = IE_CAUSE;
     at[1] = 0x02;
     at[2] = 0x80;
     if (const cause_row *r = sent_code(itu_cause_map, code)) {
