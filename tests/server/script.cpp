@@ -1,5 +1,5 @@
 // Building scripts, and the canned answers of a working server.
-#include "server/test_server.h"
+#include "server/script.h"
 
 #include <sstream>
 
