@@ -23,7 +23,8 @@ enum rf_op : uint8_t {
     RF_TEXT_ITEM,         // text item element, item `code`, required text at `at`
     RF_FILLED_TEXT_ITEM,  // the same, the text also non-empty
     RF_PREFIXED_TEXT,     // prefixed text element with octet `code`, required text at `at`
-    RF_KIND_ITEM,         // integer item `code`: the int32 at `at`, 1 to 4 (else C_BADVALUE)
+    RF_KIND_ITEM,         // integer item of the row's kind_item: the int32 at `at`, 1 to 4
+                          // (else C_BADVALUE)
     RF_POSITIVE_ITEM,     // integer item `code` with the int32 at `at` when it is above 0
 };
 
@@ -39,6 +40,7 @@ using rf_body = void (*)(uint8_t *dp, const cap_record *rec, const rf_row &row);
 struct rf_row {
     int32_t feature;
     uint8_t octet;           // names the feature in element 0x48
+    uint8_t kind_item;       // features 1, 2 and 8: the item that carries the kind
     uint8_t text_octet;      // features 14 and 15: the prefixed text's octet
     uint32_t min_len;        // the feature's record
     const rf_step *steps;    // a plain feature: its elements in order
@@ -50,22 +52,13 @@ constexpr rf_step step(rf_op op, uint8_t code = 0, std::size_t at = 0)
     return {op, code, static_cast<uint8_t>(at)};
 }
 
+// Features 1 and 8.
 constexpr rf_step feature1_steps[] = {
     step(RF_SHIFT),
     step(RF_FEATURE),
     step(RF_TEXT_ITEM, 0x81, offsetof(rf_feature1_record, item81_text)),
     step(RF_TEXT_ITEM, 0x83, offsetof(rf_feature1_record, item83_text)),
-    step(RF_KIND_ITEM, 0x86, offsetof(rf_feature1_record, item86)),
-    step(RF_POSITIVE_ITEM, 0x98, offsetof(rf_feature1_record, item98)),
-    step(RF_END),
-};
-// Feature 8: feature 1 with its kind under item 0x9C.
-constexpr rf_step feature8_steps[] = {
-    step(RF_SHIFT),
-    step(RF_FEATURE),
-    step(RF_TEXT_ITEM, 0x81, offsetof(rf_feature1_record, item81_text)),
-    step(RF_TEXT_ITEM, 0x83, offsetof(rf_feature1_record, item83_text)),
-    step(RF_KIND_ITEM, 0x9C, offsetof(rf_feature1_record, item86)),
+    step(RF_KIND_ITEM, 0, offsetof(rf_feature1_record, item86)),
     step(RF_POSITIVE_ITEM, 0x98, offsetof(rf_feature1_record, item98)),
     step(RF_END),
 };
@@ -75,7 +68,7 @@ constexpr rf_step feature2_steps[] = {
     step(RF_FEATURE),
     step(RF_TEXT_ITEM, 0x81, offsetof(rf_feature2_record, item81_text)),
     step(RF_TEXT_ITEM, 0x83, offsetof(rf_feature2_record, item83_text)),
-    step(RF_KIND_ITEM, 0x86, offsetof(rf_feature2_record, item86)),
+    step(RF_KIND_ITEM, 0, offsetof(rf_feature2_record, item86)),
     step(RF_END),
 };
 constexpr rf_step feature3_steps[] = {
@@ -161,25 +154,37 @@ void feature14_body(uint8_t *dp, const cap_record *rec, const rf_row &row)
     put_text_item(dp, 0x83, r->item83_text);
 }
 
-constexpr rf_row plain(int32_t feature, uint8_t octet, uint32_t min_len, const rf_step *steps)
+constexpr rf_row plain(int32_t feature, uint8_t octet, uint32_t min_len, const rf_step *steps, uint8_t kind_item = 0)
 {
-    return {.feature = feature, .octet = octet, .text_octet = 0, .min_len = min_len, .steps = steps, .body = nullptr};
+    return {.feature = feature,
+            .octet = octet,
+            .kind_item = kind_item,
+            .text_octet = 0,
+            .min_len = min_len,
+            .steps = steps,
+            .body = nullptr};
 }
 
 constexpr rf_row irregular(int32_t feature, uint8_t octet, uint8_t text_octet, uint32_t min_len, rf_body body)
 {
-    return {.feature = feature, .octet = octet, .text_octet = text_octet, .min_len = min_len, .steps = nullptr, .body = body};
+    return {.feature = feature,
+            .octet = octet,
+            .kind_item = 0,
+            .text_octet = text_octet,
+            .min_len = min_len,
+            .steps = nullptr,
+            .body = body};
 }
 
 const rf_row feature_rows[] = {
-    plain(1, 0x81, sizeof(rf_feature1_record), feature1_steps),
-    plain(2, 0x82, sizeof(rf_feature2_record), feature2_steps),
+    plain(1, 0x81, sizeof(rf_feature1_record), feature1_steps, 0x86),
+    plain(2, 0x82, sizeof(rf_feature2_record), feature2_steps, 0x86),
     plain(3, 0x83, sizeof(rf_feature3_record), feature3_steps),
     plain(4, 0x8A, sizeof(rf_feature4_record), feature4_steps),
     plain(5, 0x8B, sizeof(rf_text_record), redirecting_steps),
     plain(6, 0x8C, sizeof(rf_text_record), redirecting_steps),
     plain(7, 0x8D, sizeof(rf_text_record), redirecting_steps),
-    plain(8, 0x81, sizeof(rf_feature1_record), feature8_steps),
+    plain(8, 0x81, sizeof(rf_feature1_record), feature1_steps, 0x9C),
     irregular(12, 0x95, 0, sizeof(rf_feature12_record), feature12_body),
     plain(13, 0x96, sizeof(rf_text_record), feature13_steps),
     irregular(14, 0x97, 0x93, sizeof(rf_feature14_record), feature14_body),
@@ -224,7 +229,7 @@ void run_steps(uint8_t *dp, const cap_record *rec, const rf_row &row)
             const int32_t v = get_field<int32_t>(rec, s->at);
             if (v < 1 || v > 4)
                 unwind(C_BADVALUE);
-            put_int_item(dp, s->code, static_cast<uint32_t>(v));
+            put_int_item(dp, row.kind_item, static_cast<uint32_t>(v));
             break;
         }
         case RF_POSITIVE_ITEM: {
