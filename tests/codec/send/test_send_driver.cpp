@@ -315,7 +315,9 @@ TEST_F(SendDriver, RequestFeatureWaitsForItsFeatureAndAsksForKindTwentyFour)
 
     rf.feature = 1996;
     EXPECT_EQ(send(&rf.hdr, sizeof rf), 37);
-    EXPECT_EQ(find_appcl(d, 10002)->pending, 1996);
+    c = find_appcl(d, 10002);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pending, 1996);
     EXPECT_TRUE(d->has(FD_DELIVER_KIND24));
     EXPECT_NE(line().find(" 9 / 2 1 8f 40 4 96 48 1 90"), std::string::npos);
 }

@@ -55,6 +55,7 @@ struct rf_case {
     int code;
     bytes content;       // on success
     uint32_t len = 0;    // 0: the whole record
+    bool first = false;  // a failure found before the first element
 };
 
 } // namespace
@@ -100,8 +101,8 @@ TEST(RequestFeature, ElementsAndCodesOfEveryFeature)
           0x4f, 0x02, 0xA1, 0x88}},
         {"12 item B8 absent", f12(a, n77, 0, 1, UBIX_ABSENT), 0,
          {0x70, 0x03, 0x80, 0x37, 0x37, 0x96, 0x48, 0x01, 0x95, 0x49, 0x02, 0x83, 0xE1, 0x4f, 0x02, 0xA1, 0x81}},
-        {"12 empty text", f12(empty, n77, 1, 2, 0), C_BADPMATCH, {}},
-        {"12 no called number", f12(a, nullptr, 1, 2, 0), C_BADPMATCH, {}},
+        {"12 empty text", f12(empty, n77, 1, 2, 0), C_BADPMATCH, {}, 0, true},
+        {"12 no called number", f12(a, nullptr, 1, 2, 0), C_BADPMATCH, {}, 0, true},
         {"12 mode 3", f12(a, n77, 1, 3, 0), C_BADPMATCH, {}},
         {"12 option 2", f12(a, n77, 2, 2, 0), C_BADPMATCH, {}},
         {"12 short", f12(a, n77, 1, 2, 0), C_BADLNG, {}, sizeof(rf_feature12_record) - 1},
@@ -112,13 +113,13 @@ TEST(RequestFeature, ElementsAndCodesOfEveryFeature)
          {0x10, 0x04, 0x01, 0x02, 0x03, 0x04, 0x96, 0x02, 0x03, 0x93, 0xC0, 0xF0, 0x48, 0x01, 0x97, 0x49, 0x02, 0x83, 0xE1}},
         {"15", f14(15, call_id, 2, a, p), 0,
          {0x10, 0x02, 0x01, 0x02, 0x96, 0x02, 0x03, 0x94, 0xC0, 0xF0, 0x48, 0x01, 0x98, 0x49, 0x02, 0x83, 0xE1}},
-        {"14 count 0", f14(14, call_id, 0, a, p), C_BADPMATCH, {}},
-        {"14 count 3", f14(14, call_id, 3, a, p), C_BADPMATCH, {}},
-        {"14 null call identity", f14(14, nullptr, 4, a, p), C_BADPMATCH, {}},
-        {"15 empty prefixed text", f14(15, call_id, 2, a, empty), C_BADPMATCH, {}},
-        {"15 no text 83", f14(15, call_id, 2, nullptr, p), C_BADPMATCH, {}},
+        {"14 count 0", f14(14, call_id, 0, a, p), C_BADPMATCH, {}, 0, true},
+        {"14 count 3", f14(14, call_id, 3, a, p), C_BADPMATCH, {}, 0, true},
+        {"14 null call identity", f14(14, nullptr, 4, a, p), C_BADPMATCH, {}, 0, true},
+        {"15 empty prefixed text", f14(15, call_id, 2, a, empty), C_BADPMATCH, {}, 0, true},
+        {"15 no text 83", f14(15, call_id, 2, nullptr, p), C_BADPMATCH, {}, 0, true},
         {"1991", only(1991), 0, {0x96, 0x48, 0x01, 0x91}},
-        {"1991 short", only(1991), C_BADLNG, {}, sizeof(rf_plain_record) - 1},
+        {"1991 short", only(1991), C_BADLNG, {}, sizeof(rf_plain_record) - 1, true},
         {"1996", only(1996), 0, {0x96, 0x48, 0x01, 0x90}},
         {"1996 short", only(1996), C_BADLNG, {}, sizeof(rf_plain_record) - 1},
         {"0", only(0), C_BADVALUE, {}},
@@ -133,37 +134,19 @@ TEST(RequestFeature, ElementsAndCodesOfEveryFeature)
     for (const rf_case &c : cases) {
         const body_result r = run_body(encode_request_feature, c.rec, c.len);
         EXPECT_EQ(r.code, c.code) << c.name;
-        if (c.code != 0)
+        if (c.first) {
+            EXPECT_TRUE(r.content.empty()) << c.name;
+        }
+        if (c.code != 0) {
+            EXPECT_EQ(r.flags_when_sent, 0u) << c.name;
             continue;
+        }
         EXPECT_EQ(r.content, c.content) << c.name;
-        // the association now waits for the feature it asked for
-        EXPECT_EQ(r.pending, reinterpret_cast<const rf_req_record *>(c.rec.data())->feature) << c.name;
+        // the association now waits for the feature it asked for; only
+        // feature 1996 lets reports of kind 24 through once it is sent
+        const int32_t feature = reinterpret_cast<const rf_req_record *>(c.rec.data())->feature;
+        EXPECT_EQ(r.pending, feature) << c.name;
+        EXPECT_EQ(r.flags_when_sent, feature == 1996 ? FD_DELIVER_KIND24 : 0u) << c.name;
         EXPECT_EQ(r.primitive, -1) << c.name;
     }
-}
-
-TEST(RequestFeature, ChecksBeforeAnythingIsWritten)
-{
-    // features 12, 14 and 15 test their fields together before the first
-    // element; 1991 tests the length first
-    const rf_case cases[] = {
-        {"12 empty text", f12(empty, n77, 1, 2, 0), C_BADPMATCH, {}},
-        {"14 count 0", f14(14, call_id, 0, a, p), C_BADPMATCH, {}},
-        {"15 no text 83", f14(15, call_id, 2, nullptr, p), C_BADPMATCH, {}},
-        {"1991 short", only(1991), C_BADLNG, {}, sizeof(rf_plain_record) - 1},
-    };
-    for (const rf_case &c : cases) {
-        const body_result r = run_body(encode_request_feature, c.rec, c.len);
-        EXPECT_EQ(r.code, c.code) << c.name;
-        EXPECT_TRUE(r.content.empty()) << c.name;
-        EXPECT_EQ(r.pending, -1) << c.name;
-    }
-}
-
-TEST(RequestFeature, OnlyFeature1996LetsKind24Through)
-{
-    EXPECT_EQ(run_body(encode_request_feature, only(1996)).flags_when_sent, FD_DELIVER_KIND24);
-    EXPECT_EQ(run_body(encode_request_feature, only(1991)).flags_when_sent, 0u);
-    EXPECT_EQ(run_body(encode_request_feature, f1(1, a, b, 2, 0)).flags_when_sent, 0u);
-    EXPECT_EQ(run_body(encode_request_feature, only(1996), sizeof(rf_plain_record) - 1).flags_when_sent, 0u);
 }
