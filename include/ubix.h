@@ -837,6 +837,136 @@ typedef struct en_type83_record {
     code_entry_body body;     /* 20 */
 } en_type83_record;
 
+/* ---- request feature and further request records ----------------------
+ * Records the application sends. A text is a zero-terminated string; a null
+ * pointer is no text. A call identity and user data have the forms of the
+ * received elements (ie_octet_run, ie_user_data), read from the
+ * application's memory. */
+
+/* C_RF_REQ: the head every request feature record shares (20 octets). The
+ * feature number selects the record form and the message. */
+typedef struct rf_req_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16: 1 to 8, 12 to 15, 1991, 1996 */
+} rf_req_record;
+
+/* Features 1 and 8 (40 octets). */
+typedef struct rf_feature1_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    char *item81_text;        /* 20: required; element 0x49, item 0x81 */
+    char *item83_text;        /* 24: required; element 0x49, item 0x83 */
+    int32_t item86;           /* 28: 1 to 4; item 0x86 (feature 1) or 0x9C (8) */
+    int32_t item98;           /* 32: sent as item 0x98 when above 0 */
+    int32_t reserved1;        /* 36 */
+} rf_feature1_record;
+
+/* Feature 2 (36 octets). */
+typedef struct rf_feature2_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    char *prefixed_text;      /* 20: required; element 0x02 */
+    char *item81_text;        /* 24: required; element 0x49, item 0x81 */
+    char *item83_text;        /* 28: required; element 0x49, item 0x83 */
+    int32_t item86;           /* 32: 1 to 4 */
+} rf_feature2_record;
+
+/* Feature 3 (32 octets). */
+typedef struct rf_feature3_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    char *item81_text;        /* 20: required; element 0x49, item 0x81 */
+    char *item83_text;        /* 24: required; element 0x49, item 0x83 */
+    int32_t item98;           /* 28: sent as item 0x98 when above 0 */
+} rf_feature3_record;
+
+/* Feature 4 (28 octets). */
+typedef struct rf_feature4_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    char *redirecting;        /* 20: required; element 0x74 */
+    char *redirection;        /* 24: required; element 0x76 */
+} rf_feature4_record;
+
+/* Features 5, 6, 7 and 13 (24 octets). */
+typedef struct rf_text_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    char *text;               /* 20: required; 5 to 7: element 0x74;
+                               *     13: non-empty, element 0x49, item 0x83 */
+} rf_text_record;
+
+/* Feature 12 (40 octets). */
+typedef struct rf_feature12_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    char *item83_text;        /* 20: required non-empty; element 0x49, item 0x83 */
+    char *called;             /* 24: required non-empty; element 0x70 */
+    int32_t option;           /* 28: 1, 0 or UBIX_ABSENT */
+    int32_t mode;             /* 32: 1, 2 or 4 */
+    int32_t itemB8;           /* 36: sent as item 0xB8 unless 0 or UBIX_ABSENT */
+} rf_feature12_record;
+
+/* Features 14 and 15 (40 octets). */
+typedef struct rf_feature14_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    ie_octet_run call_id;     /* 20: required, 2 or 4 octets; element 0x10 */
+    int32_t reserved1;        /* 28 */
+    char *item83_text;        /* 32: required non-empty; element 0x49, item 0x83 */
+    char *prefixed_text;      /* 36: required non-empty; element 0x02 */
+} rf_feature14_record;
+
+/* Features 1991 and 1996: the feature number alone (40 octets). Feature
+ * 1996 also lets event reports of kind 24 through on the descriptor. */
+typedef struct rf_plain_record {
+    cap_record hdr;           /*  0 */
+    int32_t feature;          /* 16 */
+    int32_t reserved[5];      /* 20 */
+} rf_plain_record;
+
+/* C_3PMC_REQ (80 octets). An option field sends its element only when it
+ * holds the value its comment gives. */
+typedef struct c3pmc_req_record {
+    cap_record hdr;           /*  0 */
+    char *calling;            /* 16: required; element 0x6c */
+    char *called;             /* 20: required; element 0x70 */
+    ie_user_data user_data;   /* 24: element 0x7e, sent when the length is above 0 */
+    int32_t text_item;        /* 36: item of the text: 1 (0x81) or 9 (0x89); must be
+                               *     1 when option86 is 6 or option87 is 8 */
+    char *text;               /* 40: optional; element 0x49 */
+    int32_t option83;         /* 44: 2 */
+    int32_t option81;         /* 48: above 0, sent with the value */
+    int32_t flag4e;           /* 52: 4 */
+    int32_t option86;         /* 56: 6 */
+    int32_t option87;         /* 60: 8 */
+    int32_t option82;         /* 64: 10 */
+    int32_t option8c;         /* 68: 0 (and the request goes as primitive 28) */
+    int32_t option8e;         /* 72: 0 or above, sent with the value */
+    int32_t option88;         /* 76: 0 (none), 1 or 2 */
+} c3pmc_req_record;
+
+/* Capability 39 (64 octets). */
+typedef struct cap39_record {
+    cap_record hdr;           /*  0 */
+    char *called;             /* 16: required; element 0x70 */
+    ie_octet_run call_id;     /* 20: count 0 (none), 2 or 4; element 0x10 */
+    int32_t reserved1;        /* 28 */
+    ie_user_data user_data;   /* 32: element 0x7e, sent when the length is above 0 */
+    int32_t text_item;        /* 44: UBIX_ABSENT (text not sent) or 9 (0x89) */
+    char *text;               /* 48: optional; element 0x49 */
+    int32_t option83;         /* 52: 2 */
+    int32_t option8c;         /* 56: 0 */
+    int32_t option88;         /* 60: 0 (none), 1 or 2 */
+} cap39_record;
+
+/* Capability 86 (24 octets). */
+typedef struct cap86_record {
+    cap_record hdr;           /*  0 */
+    int32_t status;           /* 16: 200 */
+    char *text;               /* 20: required non-empty; element 0x49, item 0x81 */
+} cap86_record;
+
 /* ---- exported data ---------------------------------------------------- */
 extern int32_t errnos[257];
 extern uint32_t tls_index1;   /* key of the running call's context */

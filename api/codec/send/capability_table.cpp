@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <iterator>
 
+#include "codec/send/bodies/call_requests.h"
+#include "codec/send/bodies/cap86_request.h"
+#include "codec/send/bodies/request_feature.h"
+
 namespace {
 
 constexpr uint32_t HEADER = sizeof(heartbeat_record);
@@ -56,15 +60,22 @@ constexpr send_row abort_row(int32_t code, send_type a)
 // Ordered by code.
 const send_row send_table[] = {
     row(C_3PCC, CL_OPEN, plain(C_REQUEST, 21, 0x93)),
+    // primitive 29; the body makes it 28 when the record asks for option 0x8C
+    pending_row(C_3PMC_REQ, CL_NEW, 7, encoded(C_REQUEST, 29, 0x83, sizeof(c3pmc_req_record), encode_3pmc_req)),
     row(C_3PRC, CL_OPEN, plain(C_REQUEST, 35, 0xB5)),
     abort_row(C_ABORT, cause(C_REQUEST, 69, 0xBE, ABORT, ABORT_CAUSE, CTL + ABORT)),
     row(C_EN_CAN, CL_OPEN, plain(C_REQUEST, 47, 0x94)),
     row(C_HB_CONF, CL_OPEN, no_data(54, CTL + HEADER), cause(C_NEG_ACK, 56, 0xB3, NAK, NAK_CAUSE, CTL + NAK)),
     row(C_HB_REQ, CL_NEW, plain(C_REQUEST, 55, 0xB3)),
+    // the body makes the association wait for the feature it asks for
+    row(C_RF_REQ, CL_NEW, encoded(C_REQUEST, 58, 0x8F, sizeof(rf_req_record), encode_request_feature)),
     row(C_RT_SEL, CL_OPEN_29, encoded(C_REQUEST, 64, 0xB7, 96, nullptr),
         cause(C_NEG_ACK, 62, 0xB0, NAK, NAK_CAUSE, CTL + NAK)),
     row(C_SV_CONF, CL_OPEN, no_data(66, 0), cause(C_NEG_ACK, 68, 0x8D, NAK, NAK_CAUSE, 0)),
+    row(39, CL_OPEN, encoded(C_REQUEST, 79, 0xC6, sizeof(cap39_record), encode_cap39)),
     pending_row(67, CL_NEW, 67, plain(C_REQUEST, 121, 0xD3)),
+    // the status alone; the body asks for the whole record once the status is good
+    row(86, CL_OPEN_67, encoded(C_REQUEST, 144, 0xE0, offsetof(cap86_record, status) + sizeof(int32_t), encode_cap86)),
 };
 
 } // namespace

@@ -102,6 +102,8 @@ int send_record(send_job &job, bool created)
         t->encode(job);
         sent = data_length_total(job.dp) + DATA_HEADER;
         put_message(&ctl, job.dp, sent, job.d);
+        if (job.flags_when_sent != 0)
+            job.d->set(job.flags_when_sent);
         break;
     }
     return t->fixed_return != 0 ? t->fixed_return : static_cast<int>(sizeof(ctl_part)) + sent;

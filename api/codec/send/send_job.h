@@ -3,7 +3,8 @@
 // being built. An encoder appends its elements to `dp` with the builders
 // and unwinds on a refused field; it may also set the association's
 // `pending` or `item_row` and the control part's primitive where its
-// capability asks for that.
+// capability asks for that, and name descriptor flags that the driver sets
+// only when the message went out.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct send_job {
     cluster *cl;
     ctl_part *ctl;
     uint8_t *dp;    // DATA_PART_SIZE octets, header written
+    uint32_t flags_when_sent = 0;  // fd_flags to set once the message is written
 };
 
 using body_encoder = void (*)(send_job &job);

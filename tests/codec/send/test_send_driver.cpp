@@ -290,3 +290,105 @@ TEST_F(SendDriver, CauseMessageForAnAssociationAlreadyGone)
     EXPECT_EQ(find_appcl(d, 9601), kept);
     EXPECT_EQ(line(), "");
 }
+
+TEST_F(SendDriver, RequestFeatureWaitsForItsFeatureAndAsksForKindTwentyFour)
+{
+    rf_plain_record rf{{C_RF_REQ, C_REQUEST, 10000, 0}, 1991, {}};
+    EXPECT_EQ(send(&rf.hdr, sizeof rf), 37);
+    cluster *c = find_appcl(d, 10000);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pending, 1991);
+    EXPECT_EQ(line(), "p 58 " + std::to_string(c->aseid) + " signal07 10000 9 / 2 1 8f 40 4 96 48 1 91");
+    EXPECT_FALSE(d->has(FD_DELIVER_KIND24));
+
+    rf = {{C_RF_REQ, C_REQUEST, 10002, 0}, 1996, {}};
+    EXPECT_EQ(send(&rf.hdr, sizeof(rf_req_record) - 1), -1);  // below the row's minimum
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(&rf.hdr, sizeof rf - 1), -1);  // below the feature's record
+    EXPECT_EQ(code(), C_BADLNG);
+    rf.feature = 9;
+    EXPECT_EQ(send(&rf.hdr, sizeof rf), -1);
+    EXPECT_EQ(code(), C_BADVALUE);
+    EXPECT_EQ(find_appcl(d, 10002), nullptr);
+    EXPECT_FALSE(d->has(FD_DELIVER_KIND24));
+    EXPECT_EQ(line(), "");
+
+    rf.feature = 1996;
+    EXPECT_EQ(send(&rf.hdr, sizeof rf), 37);
+    c = find_appcl(d, 10002);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pending, 1996);
+    EXPECT_TRUE(d->has(FD_DELIVER_KIND24));
+    EXPECT_NE(line().find(" 9 / 2 1 8f 40 4 96 48 1 90"), std::string::npos);
+}
+
+TEST_F(SendDriver, FailedRequestFeatureLeavesTheDescriptorAsItWas)
+{
+    close(peer);
+    peer = -1;
+    rf_plain_record rf{{C_RF_REQ, C_REQUEST, 10100, 0}, 1996, {}};
+    EXPECT_EQ(send(&rf.hdr, sizeof rf), -1);
+    EXPECT_EQ(code(), C_OSER);
+    EXPECT_FALSE(d->has(FD_DELIVER_KIND24));  // the request never went out
+    EXPECT_EQ(find_appcl(d, 10100), nullptr);
+}
+
+TEST_F(SendDriver, ThirdPartyMakeCallPrimitiveFollowsOption8C)
+{
+    char n1[] = "1", n2[] = "2";
+    c3pmc_req_record r{{C_3PMC_REQ, C_REQUEST, 10200, 0}, n1, n2, {0, 0, nullptr}, 0, nullptr, 0, 0, 0, 0, 0, 0, 1, -1, 0};
+    EXPECT_EQ(send(&r.hdr, sizeof r - 1), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(&r.hdr, sizeof r), 28 + 14);
+    cluster *c = find_appcl(d, 10200);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pending, 7);
+    EXPECT_EQ(line(), "p 29 " + std::to_string(c->aseid) + " signal07 10200 14 / 2 1 83 40 9 6c 2 80 31 70 2 80 32 96");
+
+    r.hdr.sao_id = 10202;
+    r.option8c = 0;
+    EXPECT_EQ(send(&r.hdr, sizeof r), 28 + 17);
+    EXPECT_EQ(line().substr(0, 5), "p 28 ");
+
+    // a refused option, found after the first elements: nothing goes out
+    r.hdr.sao_id = 10204;
+    r.option88 = 3;
+    EXPECT_EQ(send(&r.hdr, sizeof r), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    EXPECT_EQ(find_appcl(d, 10204), nullptr);
+    EXPECT_EQ(line(), "");
+}
+
+TEST_F(SendDriver, Capabilities39And86GoOnTheirAssociations)
+{
+    char n5[] = "5", n7[] = "7";
+    cap39_record r39{{39, C_REQUEST, 10300, 0}, n5, {nullptr, 0}, 0, {0, 0, nullptr}, UBIX_ABSENT, nullptr, 0, 1, 0};
+    EXPECT_EQ(send(&r39.hdr, sizeof r39), -1);  // no association
+    EXPECT_EQ(code(), C_BADCLUSTID);
+    cluster *c = switch_cluster(10301, 10301);
+    r39.hdr.sao_id = 10301;
+    EXPECT_EQ(send(&r39.hdr, sizeof r39 - 1), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    r39.option88 = 3;
+    EXPECT_EQ(send(&r39.hdr, sizeof r39), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    EXPECT_EQ(find_appcl(d, 10301), c);  // a failure keeps an existing association
+    r39.option88 = 0;
+    EXPECT_EQ(send(&r39.hdr, sizeof r39), 28 + 10);
+    EXPECT_EQ(line(), "p 79 10301 NULL 10301 10 / 2 1 c6 40 5 70 2 80 35 96");
+
+    cap86_record r86{{86, C_REQUEST, 10301, 0}, 200, n7};
+    EXPECT_EQ(send(&r86.hdr, sizeof r86), -1);  // not an association of capability 67
+    EXPECT_EQ(code(), C_BADCLUSTID);
+    switch_cluster(10303, 10303, 67);
+    r86.hdr.sao_id = 10303;
+    r86.status = 199;
+    EXPECT_EQ(send(&r86.hdr, offsetof(cap86_record, status) + sizeof(int32_t)), -1);
+    EXPECT_EQ(code(), C_BADVALUE);
+    r86.status = 200;
+    EXPECT_EQ(send(&r86.hdr, offsetof(cap86_record, status) + sizeof(int32_t)), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_NE(find_appcl(d, 10303), nullptr);
+    EXPECT_EQ(send(&r86.hdr, sizeof r86), 28 + 13);
+    EXPECT_EQ(line(), "p 144 10303 NULL 10303 13 / 2 1 e0 40 8 96 49 2 81 b7 4d 1 a5");
+}

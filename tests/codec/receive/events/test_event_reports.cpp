@@ -304,30 +304,45 @@ TEST(EventReports, ReportThatDoesNotFitIsDeliveredAgainWithALargerBuffer)
     EXPECT_EQ(h.as<en_type34_record>().octet48, 1);
 }
 
-TEST(EventReports, KindTwentyFourIsDeliveredOnlyWhenAskedFor)
+TEST(EventReports, KindTwentyFourIsDeliveredOnceTheDescriptorAsksForIt)
 {
     const bytes kind24 = data_part({event_type(32), shift(), item(6, 1), item(7, 2), text_item(19, "n")});
     const bytes kind47 = data_part({event_type(34), element(0x48, {0x01})});
-    reports r({report(kind24), report(kind47), report(kind24, 142), report(kind24)});
-    ASSERT_EQ(r.t.oc.rc, 0);
+    script s;
+    s.open_exchange();
+    s.send(report(kind24)).send(report(kind47)).send(report(kind24, 142));
+    // the next report only once the request for feature 1996 has arrived
+    s.expect_prefix("p 58 ").send(report(kind24));
+    rcv_server t(s);
+    ASSERT_EQ(t.oc.rc, 0);
+    t.add_cluster(REPORT_SAO, REPORT_ASEID);
 
     // under C_EN_REP the kind-24 report is passed over for the next message
-    received g = r.rcv();
+    received g = receive(t, 512);
     ASSERT_GT(g.n, 0) << code();
     EXPECT_EQ(g.as<event_report>().hdr.capability, C_EN_REP);
     EXPECT_EQ(g.as<event_report>().event_kind, 47);
 
     // under capability 84 it is delivered
-    g = r.rcv();
+    g = receive(t, 512);
     ASSERT_EQ(g.n, static_cast<int>(sizeof(en_type32_record)) + 2) << code();
     EXPECT_EQ(g.as<event_report>().hdr.capability, 84);
     EXPECT_EQ(g.as<event_report>().hdr.primitive_type, C_REQUEST);
     EXPECT_EQ(g.as<event_report>().event_kind, 24);
 
-    // and under C_EN_REP once the descriptor asks for the kind
-    r.t.oc.d->set(FD_DELIVER_KIND24);
-    g = r.rcv();
+    // and under C_EN_REP once the descriptor asked for the kind
+    rf_plain_record rf{{C_RF_REQ, C_REQUEST, REPORT_SAO + 2, 0}, 1996, {}};
+    ASSERT_EQ(ubix_send(t.fd, &rf.hdr, sizeof rf), 37) << code();
+    g = receive(t, 512);
     ASSERT_EQ(g.n, static_cast<int>(sizeof(en_type32_record)) + 2) << code();
     EXPECT_EQ(g.as<event_report>().hdr.capability, C_EN_REP);
     EXPECT_EQ(g.as<en_type32_record>().item7, 2);
+    EXPECT_TRUE(t.srv.failures().empty());
+
+    // a descriptor that did not ask still passes it over
+    reports other({report(kind24), report(kind47)});
+    ASSERT_EQ(other.t.oc.rc, 0);
+    g = other.rcv();
+    ASSERT_GT(g.n, 0) << code();
+    EXPECT_EQ(g.as<event_report>().event_kind, 47);
 }
