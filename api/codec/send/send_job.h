@@ -17,6 +17,8 @@ struct send_job {
     cluster *cl;
     ctl_part *ctl;
     uint8_t *dp;    // DATA_PART_SIZE octets, header written
+    bool bare;      // set by an encoder that found nothing to send: the
+                    // data part goes out as 0x02 0x01 op alone
 };
 
 using body_encoder = void (*)(send_job &job);

@@ -176,8 +176,12 @@ TEST_F(SendDriver, ChecksInOrder)
     switch_cluster(5005, 5005, 29);
     EXPECT_EQ(send(C_RT_SEL, C_POS_ACK, 5005, 20), -1);
     EXPECT_EQ(code(), C_BADPMATCH);
-    EXPECT_EQ(send(C_RT_SEL, C_REQUEST, 5005, 96), -1);  // that body is not built yet
-    EXPECT_EQ(code(), C_UNCAP);
+    rt_sel_record sel{};
+    sel.hdr = {C_RT_SEL, C_REQUEST, 5005, 0};
+    EXPECT_EQ(send(&sel.hdr, sizeof sel - 1), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(&sel.hdr, sizeof sel), -1);  // the called number is required
+    EXPECT_EQ(code(), C_BADPMATCH);
     nak.hdr.sao_id = 5005;
     EXPECT_EQ(send(&nak.hdr, 20), 48);
     EXPECT_EQ(find_appcl(d, 5005), nullptr);
