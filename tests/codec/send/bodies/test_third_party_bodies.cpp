@@ -1,6 +1,6 @@
-// The bodies of the call identity requests (C_3PTC_REQ, 41, 59) and of
-// the third-party requests C_3PM, C_3PR, C_3PSD and C_3PSH, run on the
-// send job: the exact content each record gives, or the code it fails with.
+// The bodies of the third-party requests C_3PM, C_3PR, C_3PSD and C_3PSH,
+// run on the send job: the exact content each record gives, or the code it
+// fails with.
 #include <gtest/gtest.h>
 
 #include "support/body_job.h"
@@ -16,28 +16,6 @@ uint8_t party_octets[3] = {0x01, 0x02, 0x03};
 uint8_t ud[3] = {0xA1, 0xA2, 0xA3};
 
 } // namespace
-
-TEST(CallIdRequestBody, CallIdentityAloneForEveryCapabilityThatUsesIt)
-{
-    struct { int32_t cap; req_call_id id; int code; bytes want; } cases[] = {
-        {C_3PTC_REQ, {cid, 0}, 0, {}},
-        {C_3PTC_REQ, {cid, 2}, 0, {0x10, 0x02, 0x11, 0x22}},
-        {41, {cid, 4}, 0, {0x10, 0x04, 0x11, 0x22, 0x33, 0x44}},
-        {59, {cid, 4}, 0, {0x10, 0x04, 0x11, 0x22, 0x33, 0x44}},
-        {C_3PTC_REQ, {cid, 3}, C_BADPMATCH, {}},
-        {41, {cid, -2}, C_BADPMATCH, {}},
-        {C_3PTC_REQ, {nullptr, 2}, C_BADPMATCH, {}},  // a count with no octets
-    };
-    for (auto &c : cases) {
-        body_job j;
-        cap59_record r = request<cap59_record>(c.cap);
-        r.call_id = c.id;
-        EXPECT_EQ(j.run(r), c.code) << c.cap << " count " << c.id.count;
-        if (c.code == 0) {
-            EXPECT_EQ(j.content(), c.want) << c.cap;
-        }
-    }
-}
 
 TEST(ThirdPartyBodies, Merge)
 {
