@@ -931,6 +931,7 @@ typedef struct rt_sel_record {
     int32_t code_value;       /* 64: low five bits carried by kind 32 */
     rt_sel_code code;         /* 68 */
     party_sub party;          /* 72 */
+    int32_t reserved3;        /* 84 */
     int32_t event_octet;      /* 88: element 0x47, 0 = none */
     int32_t flag85;           /* 92: 15 writes flag 0x4b 0x85 */
 } rt_sel_record;
