@@ -837,6 +837,276 @@ typedef struct en_type83_record {
     code_entry_body body;     /* 20 */
 } en_type83_record;
 
+/* ---- request records -----------------------------------------------------
+ * Records of the requests whose body ubix_send encodes itself. Texts are
+ * zero-terminated; a null text is not present. An octet pointer with a
+ * positive count must not be null (C_BADPMATCH). */
+
+/* A call identity: count 0 (none), 2 or 4 octets (8 octets). */
+typedef struct req_call_id {
+    uint8_t *octets;          /*  0 */
+    int32_t count;            /*  4 */
+} req_call_id;
+
+/* User data 0x7e, or the counted element 0x57 whose octet stands in the
+ * discriminator's place: written when count is above 0 (12 octets). */
+typedef struct req_user_data {
+    int32_t count;            /*  0 */
+    int32_t discriminator;    /*  4: 0x57: its leading octet */
+    uint8_t *octets;          /*  8 */
+} req_user_data;
+
+/* C_3PTC_REQ; capability 41 (24 octets). */
+typedef struct call_id_request_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+} call_id_request_record;
+
+/* Capability 59 (28 octets). */
+typedef struct cap59_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved;         /* 24 */
+} cap59_record;
+
+/* C_3PM (60 octets): the party on an association opened by C_3PTC_REQ or
+ * C_3PMC_REQ, the second call identity on any other. */
+typedef struct c3pm_record {
+    cap_record hdr;           /*  0 */
+    party_sub party;          /* 16 */
+    int32_t reserved1;        /* 28 */
+    req_call_id call_id;      /* 32 */
+    int32_t reserved2;        /* 40 */
+    req_call_id call_id2;     /* 44 */
+    int32_t reserved3;        /* 52 */
+    int32_t selector;         /* 56: 0 or 2 */
+} c3pm_record;
+
+/* C_3PR and C_3PSH (40 octets). */
+typedef struct c3pr_record {
+    cap_record hdr;           /*  0 */
+    party_sub party;          /* 16 */
+    int32_t reserved;         /* 28 */
+    req_call_id call_id;      /* 32 */
+} c3pr_record;
+
+/* C_3PSD (60 octets). */
+typedef struct c3psd_record {
+    cap_record hdr;           /*  0 */
+    party_sub party;          /* 16 */
+    int32_t reserved1;        /* 28 */
+    req_call_id call_id;      /* 32 */
+    int32_t reserved2;        /* 40 */
+    req_user_data user_data;  /* 44 */
+    int32_t code;             /* 56: low octet carried by element 0x51 */
+} c3psd_record;
+
+/* C_EN_REQ (24 octets; 20 for a selector other than 1 to 3). */
+typedef struct en_req_record {
+    cap_record hdr;           /*  0 */
+    int32_t selector;         /* 16: 1, 2 or 3 */
+    char *text;               /* 20 */
+} en_req_record;
+
+/* The pointer of element 0x02 in C_RT_SEL: a text for kind 17, one octet
+ * for kind 32. */
+typedef union rt_sel_code {
+    char *text;
+    uint8_t *octet;
+} rt_sel_code;
+
+/* C_RT_SEL, request form (96 octets). */
+typedef struct rt_sel_record {
+    cap_record hdr;           /*  0 */
+    char *calling;            /* 16: calling party number, optional */
+    char *called;             /* 20: called party number, required */
+    req_user_data user_data;  /* 24 */
+    int32_t text_selector;    /* 36: 1 or 9 */
+    char *text;               /* 40: optional */
+    int32_t flag83;           /* 44: 2 writes flag 0x4b 0x83 */
+    int32_t flag86;           /* 48: 6 writes flag 0x4b 0x86 */
+    int32_t reserved1;        /* 52 */
+    int32_t code_kind;        /* 56: 0, 17 or 32 */
+    int32_t reserved2;        /* 60 */
+    int32_t code_value;       /* 64: low five bits carried by kind 32 */
+    rt_sel_code code;         /* 68 */
+    party_sub party;          /* 72 */
+    int32_t reserved3;        /* 84 */
+    int32_t event_octet;      /* 88: element 0x47, 0 = none */
+    int32_t flag85;           /* 92: 15 writes flag 0x4b 0x85 */
+} rt_sel_record;
+
+/* C_SV_REQ item 131 (28 octets). */
+typedef struct sv_req131_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: 131 */
+    int32_t value;            /* 20 */
+    char *number;             /* 24: called party number, required */
+} sv_req131_record;
+
+/* C_SV_REQ item 31 (40 octets). */
+typedef struct sv_req31_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: 31 */
+    req_call_id call_id;      /* 20 */
+    int32_t reserved;         /* 28 */
+    int32_t kind;             /* 32: 24 carries no amount */
+    float amount;             /* 36: 0 to 999.99 */
+} sv_req31_record;
+
+/* C_SV_REQ item 39 (28 octets). */
+typedef struct sv_req39_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: 39 */
+    char *text;               /* 20: required, non-empty */
+    int32_t selector;         /* 24: 1 to 4 */
+} sv_req39_record;
+
+/* C_SV_REQ item 40 (28 octets). */
+typedef struct sv_req40_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: 40 */
+    int32_t other_sao_id;     /* 20: an association opened by capability 36 */
+    int32_t value;            /* 24: 0 or 16 */
+} sv_req40_record;
+
+/* Capabilities 36 and 63 (24 octets). */
+typedef struct cap36_record {
+    cap_record hdr;           /*  0 */
+    int32_t selector;         /* 16: 1 or 3 (63: also 9) */
+    char *text;               /* 20: required */
+} cap36_record;
+
+/* Capability 47 (32 octets). */
+typedef struct cap47_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved;         /* 24 */
+    int32_t value;            /* 28: 0 (none), 1 or 2 */
+} cap47_record;
+
+/* Capabilities 49 and 51 (44 octets). */
+typedef struct cap49_record {
+    cap_record hdr;           /*  0 */
+    party_sub party;          /* 16: required, not empty */
+    int32_t reserved;         /* 28 */
+    party_sub party2;         /* 32 */
+} cap49_record;
+
+/* Capability 53 (152 octets). */
+typedef struct cap53_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16: read on an association of capability 36 */
+    int32_t reserved1;        /* 24 */
+    party_sub party;          /* 28: read on any other */
+    int32_t reserved2[25];    /* 40 */
+    char *text;               /* 140: required */
+    int32_t value8a;          /* 144: 0 = none */
+    int32_t value8b;          /* 148: 0 = none */
+} cap53_record;
+
+/* Capability 55 (48 octets). */
+typedef struct cap55_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved1;        /* 24 */
+    char *number;             /* 28: redirection number, required, non-empty */
+    int16_t reserved2;        /* 32 */
+    int16_t number_octet;     /* 34: its type and plan octet */
+    party_sub party;          /* 36 */
+} cap55_record;
+
+/* Capability 57 (40 octets). */
+typedef struct cap57_record {
+    cap_record hdr;           /*  0 */
+    char *number;             /* 16: called party number, on an association
+                                     of C_3PTC_REQ or C_3PMC_REQ */
+    req_call_id call_id;      /* 20: on any other, required */
+    int32_t reserved;         /* 28 */
+    int32_t value82;          /* 32: 10 or 11; negative = none */
+    int32_t value84;          /* 36: 0 or 1; negative = none */
+} cap57_record;
+
+/* Capabilities 61 and 65 (52 octets). */
+typedef struct cap61_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved1;        /* 24 */
+    party_sub party;          /* 28 */
+    int32_t reserved2;        /* 40 */
+    int32_t selector;         /* 44: 3 */
+    char *text;               /* 48: required */
+} cap61_record;
+
+/* Capability 71 (64 octets). */
+typedef struct cap71_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved;         /* 24 */
+    char *number;             /* 28: called party number */
+    char *text;               /* 32 */
+    int32_t value;            /* 36: 1 to 3, or UBIX_ABSENT */
+    req_user_data user_data;  /* 40 */
+    req_user_data counted;    /* 52: element 0x57 */
+} cap71_record;
+
+/* Capabilities 72 and 83 (60 octets). */
+typedef struct cap72_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved;         /* 24 */
+    int32_t cause;            /* 28: library cause code */
+    int32_t value;            /* 32: 1 to 3, or UBIX_ABSENT */
+    req_user_data user_data;  /* 36 */
+    req_user_data counted;    /* 48: element 0x57 */
+} cap72_record;
+
+/* Capability 73 (24 octets). */
+typedef struct cap73_record {
+    cap_record hdr;           /*  0 */
+    char *text;               /* 16: required, non-empty */
+    int32_t value;            /* 20: 1 or 2; 0 or UBIX_ABSENT = none */
+} cap73_record;
+
+/* Capabilities 75 and 77 (148 octets). */
+typedef struct cap75_record {
+    cap_record hdr;           /*  0 */
+    int32_t count;            /* 16: 0 to 32 */
+    char *texts[32];          /* 20: non-empty */
+} cap75_record;
+
+/* Capability 79 (40 octets). */
+typedef struct cap79_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved;         /* 24 */
+    char *text81;             /* 28: with a call identity */
+    char *text93;             /* 32: without one */
+    int32_t value;            /* 36: required, above 0 */
+} cap79_record;
+
+/* The word at 36 of capability 82: a text (selector 0) or an int32
+ * (selector 1). */
+typedef union cap82_choice {
+    char *text;
+    int32_t value;
+} cap82_choice;
+
+/* Capability 82 (80 octets). */
+typedef struct cap82_record {
+    cap_record hdr;           /*  0 */
+    req_call_id call_id;      /* 16 */
+    int32_t reserved1;        /* 24 */
+    int32_t valuea9;          /* 28 */
+    int32_t selector;         /* 32: 0, 1 or other */
+    cap82_choice choice;      /* 36 */
+    int32_t valueb8;          /* 40 */
+    int32_t reserved2[2];     /* 44 */
+    int32_t valueab;          /* 52: 1 to 3, or UBIX_ABSENT */
+    req_user_data user_data;  /* 56 */
+    req_user_data counted;    /* 68: element 0x57 */
+} cap82_record;
+
 /* ---- request feature and further request records ----------------------
  * Records the application sends. A text is a zero-terminated string; a null
  * pointer is no text. A call identity and user data have the forms of the

@@ -1,44 +1,55 @@
-// Running a request body encoder on its own, as the send driver would: the
-// caller's record copied into a heap buffer of exactly the length given (so
-// AddressSanitizer catches a read past it), a fresh data part, an
-// association and a control part. What the encoder left behind is returned.
+// A request body run on its own: the send job of a record whose
+// association exists on a linked descriptor without a connection, with a
+// data part that a test reads back. The body is the one the capability
+// table gives for the record's capability and type, so the table's wiring
+// is tested with it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "codec/send/send_job.h"
+#include "codec/send/capability_table.h"
 #include "support/data_part_buf.h"
+#include "support/held_message.h"
 
-struct body_result {
-    int code;                   // what the encoder unwound with, 0 if none
-    std::vector<uint8_t> content;
-    int32_t pending;            // the association's, -1 when untouched
-    int32_t primitive;          // the control part's, -1 when untouched
-    uint32_t flags_when_sent;
+constexpr int BODY_FD = 90100;       // a descriptor number no socket has
+constexpr int32_t BODY_SAO = 2;
+constexpr int32_t BODY_ASEID = 40;
+
+struct body_job {
+    held_fd h{BODY_FD};
+    cluster *cl;
+    ctl_part ctl{};
+    data_part_buf dp;
+    bool bare = false;  // the body asked for 0x02 0x01 op alone
+
+    explicit body_job(int32_t pending = PENDING_NONE) : cl(h.add_cluster(BODY_SAO, BODY_ASEID, pending)) {}
+
+    // The code the body unwound with, 0 when it returned; len is the
+    // caller's buffer length (the record's size unless given).
+    template <class R> int run(const R &rec, uint32_t len = sizeof(R))
+    {
+        const auto *r = reinterpret_cast<const cap_record *>(&rec);
+        const send_row *row = find_send_row(static_cast<uint32_t>(r->capability));
+        const send_type *t = row ? find_send_type(*row, r->primitive_type) : nullptr;
+        if (t == nullptr || t->encode == nullptr) {
+            ADD_FAILURE() << "no body for capability " << r->capability;
+            return 1;
+        }
+        send_job job{h.d, r, len, cl, &ctl, dp.b};
+        const int code = unwound([&] { t->encode(job); });
+        bare = job.bare;
+        return code;
+    }
+    std::vector<uint8_t> content() { return dp.content(); }
 };
 
-// The octets of a record, as a table of cases holds it.
-template <class R> std::vector<uint8_t> record_octets(const R &r)
+// A record of capability `cap`, type C_REQUEST, on the job's association.
+template <class R> R request(int32_t cap)
 {
-    std::vector<uint8_t> v(sizeof r);
-    std::memcpy(v.data(), &r, sizeof r);
-    return v;
-}
-
-// Runs fn on the first len octets of rec (all of them when len is 0).
-inline body_result run_body(body_encoder fn, const std::vector<uint8_t> &rec, uint32_t len = 0)
-{
-    if (len == 0)
-        len = static_cast<uint32_t>(rec.size());
-    std::vector<uint8_t> caller(rec.begin(), rec.begin() + len);
-    data_part_buf d;
-    cluster cl{};
-    cl.pending = -1;
-    ctl_part ctl{};
-    ctl.primitive = -1;
-    send_job job{nullptr, reinterpret_cast<const cap_record *>(caller.data()), len, &cl, &ctl, d.b};
-    const int code = unwound([&] { fn(job); });
-    return {code, d.content(), cl.pending, ctl.primitive, job.flags_when_sent};
+    R r{};
+    r.hdr = {cap, C_REQUEST, BODY_SAO, 0};
+    return r;
 }

@@ -72,6 +72,13 @@ int send_record(send_job &job, bool created)
         unwind(C_BADCLUSTID);
     if (t == nullptr)
         unwind(C_BADPMATCH);
+    if (t->text_first != 0) {
+        // The text is tested only when the buffer holds its pointer.
+        if (job.len < t->text_first + sizeof(char *))
+            unwind(C_BADLNG);
+        if (get_field<const char *>(rec, t->text_first) == nullptr)
+            unwind(C_BADPMATCH);
+    }
     if (job.len < t->min_len)
         unwind(C_BADLNG);
     if (row->origin_161 && reinterpret_cast<const abort_record *>(rec)->abort_origin != 161)
@@ -100,7 +107,7 @@ int send_record(send_job &job, bool created)
         break;
     case BODY_ENCODED:
         t->encode(job);
-        sent = data_length_total(job.dp) + DATA_HEADER;
+        sent = job.bare ? 3 : data_length_total(job.dp) + DATA_HEADER;
         put_message(&ctl, job.dp, sent, job.d);
         if (job.flags_when_sent != 0)
             job.d->set(job.flags_when_sent);

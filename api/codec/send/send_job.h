@@ -19,6 +19,8 @@ struct send_job {
     ctl_part *ctl;
     uint8_t *dp;    // DATA_PART_SIZE octets, header written
     uint32_t flags_when_sent = 0;  // fd_flags to set once the message is written
+    bool bare = false;  // set by an encoder that found nothing to send: the
+                        // data part goes out as 0x02 0x01 op alone
 };
 
 using body_encoder = void (*)(send_job &job);

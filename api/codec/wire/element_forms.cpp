@@ -45,7 +45,12 @@ void put_int_item(uint8_t *dp, int item, uint32_t v)
 
 void put_number_element(uint8_t *dp, int id, const char *text)
 {
-    put_element_b(dp, id, 0x80, 0, text_length(text), text);
+    put_typed_number_element(dp, id, 0x80, text);
+}
+
+void put_typed_number_element(uint8_t *dp, int id, int type_plan, const char *text)
+{
+    put_element_b(dp, id, type_plan, 0, text_length(text), text);
 }
 
 void put_call_id_element(uint8_t *dp, const void *octets, int32_t count)
@@ -67,4 +72,24 @@ void put_user_data_element(uint8_t *dp, int32_t count, int discriminator, const 
 void put_prefixed_text_element(uint8_t *dp, int b, const char *text)
 {
     put_element_bc_ext(dp, IE_PREFIXED_TEXT, b, 0xC0, text_length(text), text);
+}
+
+bool party_is_empty(const party_sub *sub)
+{
+    if (sub->octets == nullptr && sub->count > 0)
+        unwind(C_BADPMATCH);
+    return sub->value == 0 && (sub->octets == nullptr || sub->count == 0);
+}
+
+void put_party_element(uint8_t *dp, const party_sub *sub)
+{
+    if (!party_is_empty(sub))
+        put_element_44(dp, sub);
+}
+
+void put_counted_element(uint8_t *dp, int32_t count, int octet, const void *octets)
+{
+    if (count <= 0)
+        return;
+    put_element_b(dp, IE_USER_DATA, octet, 0, count, octets);
 }

@@ -28,6 +28,10 @@ void put_int_item(uint8_t *dp, int item, uint32_t v);
 // id, n + 1, 0x80, the n characters of text unchanged. text is not null.
 void put_number_element(uint8_t *dp, int id, const char *text);
 
+// id, n + 1, the type and plan octet, the n characters of text unchanged.
+// text is not null.
+void put_typed_number_element(uint8_t *dp, int id, int type_plan, const char *text);
+
 // 0x10, count, the octets unchanged, from a call identity of a record: a
 // count of 0 writes nothing; any count but 2 or 4, or a null pointer with
 // a count, unwinds C_BADPMATCH.
@@ -41,3 +45,16 @@ void put_user_data_element(uint8_t *dp, int32_t count, int discriminator, const 
 // 0x02, n + 2, b, 0xC0, the n characters of text with bit 7 of the last
 // set. text is not null.
 void put_prefixed_text_element(uint8_t *dp, int b, const char *text);
+
+// True when a party sub-record writes no party element: its integer is 0
+// and its pointer is null or its count 0. A null pointer with a positive
+// count unwinds C_BADPMATCH: the record claims octets it does not hold.
+bool party_is_empty(const party_sub *sub);
+
+// The party element 0x44 of a party sub-record (put_element_44), after the
+// test of party_is_empty.
+void put_party_element(uint8_t *dp, const party_sub *sub);
+
+// 0x57, count + 1, the low octet of `octet`, the octets unchanged; written
+// only when count is above 0 (a null pointer then unwinds C_BADPMATCH).
+void put_counted_element(uint8_t *dp, int32_t count, int octet, const void *octets);

@@ -176,8 +176,12 @@ TEST_F(SendDriver, ChecksInOrder)
     switch_cluster(5005, 5005, 29);
     EXPECT_EQ(send(C_RT_SEL, C_POS_ACK, 5005, 20), -1);
     EXPECT_EQ(code(), C_BADPMATCH);
-    EXPECT_EQ(send(C_RT_SEL, C_REQUEST, 5005, 96), -1);  // that body is not built yet
-    EXPECT_EQ(code(), C_UNCAP);
+    rt_sel_record sel{};
+    sel.hdr = {C_RT_SEL, C_REQUEST, 5005, 0};
+    EXPECT_EQ(send(&sel.hdr, sizeof sel - 1), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(&sel.hdr, sizeof sel), -1);  // the called number is required
+    EXPECT_EQ(code(), C_BADPMATCH);
     nak.hdr.sao_id = 5005;
     EXPECT_EQ(send(&nak.hdr, 20), 48);
     EXPECT_EQ(find_appcl(d, 5005), nullptr);
@@ -391,4 +395,113 @@ TEST_F(SendDriver, Capabilities39And86GoOnTheirAssociations)
     EXPECT_NE(find_appcl(d, 10303), nullptr);
     EXPECT_EQ(send(&r86.hdr, sizeof r86), 28 + 13);
     EXPECT_EQ(line(), "p 144 10303 NULL 10303 13 / 2 1 e0 40 8 96 49 2 81 b7 4d 1 a5");
+}
+
+TEST_F(SendDriver, CallIdentityRequestOpensAThirdPartyAssociation)
+{
+    call_id_request_record r{{C_3PTC_REQ, C_REQUEST, 9700, 0}, {nullptr, 0}};
+    EXPECT_EQ(send(&r.hdr, sizeof r), 33);
+    cluster *c = find_appcl(d, 9700);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pending, C_3PTC_REQ);
+    EXPECT_EQ(line(), "p 25 " + std::to_string(c->aseid) + " signal07 9700 5 / 2 1 b6 40 0");
+    r.hdr.sao_id = 9702;
+    r.call_id.count = 3;
+    EXPECT_EQ(send(&r.hdr, sizeof r), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    EXPECT_EQ(find_appcl(d, 9702), nullptr);  // the new association went with the failure
+    EXPECT_EQ(line(), "");
+}
+
+TEST_F(SendDriver, BodyFailuresSendNothing)
+{
+    // capability 59 stores its pending first; the failed body frees the
+    // association it opened, and the counter has moved on
+    const int32_t a = next_aseid(9710);
+    cap59_record r59{{59, C_REQUEST, 9712, 0}, {nullptr, 2}, 0};
+    EXPECT_EQ(send(&r59.hdr, sizeof r59 - 1), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(&r59.hdr, sizeof r59), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    EXPECT_EQ(find_appcl(d, 9712), nullptr);
+    EXPECT_EQ(next_aseid(9714), a + 6);
+
+    // capability 61 stores 3 in an existing association before its text;
+    // a text too long for its element leaves 3 there and sends nothing
+    cluster *c = switch_cluster(9721, 9721);
+    std::string long_text(300, 'x');
+    cap61_record r61{{61, C_REQUEST, 9721, 0}, {nullptr, 0}, 0, {}, 0, 3, long_text.data()};
+    EXPECT_EQ(send(&r61.hdr, sizeof r61), -1);
+    EXPECT_EQ(code(), C_TOOBIG);
+    EXPECT_EQ(find_appcl(d, 9721), c);
+    EXPECT_EQ(c->pending, 3);
+    EXPECT_EQ(line(), "");
+}
+
+TEST_F(SendDriver, ContentPast1005OctetsIsRefusedWhole)
+{
+    cluster *c = switch_cluster(9731, 9731, 67);
+    std::string text(40, 't');  // 43 octets an item: 24 fit, 32 do not
+    cap75_record r{{75, C_REQUEST, 9731, 0}, 32, {}};
+    for (char *&t : r.texts)
+        t = text.data();
+    EXPECT_EQ(send(&r.hdr, sizeof r), -1);
+    EXPECT_EQ(code(), C_TOOBIG);
+    EXPECT_EQ(find_appcl(d, 9731), c);
+    EXPECT_EQ(c->pending, 67);
+    EXPECT_EQ(line(), "");
+
+    r.count = 23;  // 1 + 23 x 43 = 990 octets of content
+    EXPECT_EQ(send(&r.hdr, sizeof r), 28 + 5 + 2 + 990);
+    EXPECT_EQ(line().rfind("p 131 9731 NULL 9731 997 / 2 1 d9 40 82 3 de 96 49 29 81 74 ", 0), 0u);
+    r.count = 0;  // no texts: the three octets alone
+    EXPECT_EQ(send(&r.hdr, sizeof r), 31);
+    EXPECT_EQ(line(), "p 131 9731 NULL 9731 3 / 2 1 d9");
+}
+
+TEST_F(SendDriver, Capability73TestsItsTextBeforeTheLength)
+{
+    switch_cluster(9741, 9741, 67);
+    std::vector<uint8_t> buf(2108, 0);
+    cap73_record r{{73, C_REQUEST, 9741, 0}, nullptr, 0};
+    std::memcpy(buf.data(), &r, sizeof r);
+    auto *rec = reinterpret_cast<cap_record *>(buf.data());
+    EXPECT_EQ(send(rec, offsetof(cap73_record, text) + sizeof(char *) - 1), -1);
+    EXPECT_EQ(code(), C_BADLNG);  // the pointer is not in the buffer: nothing is read
+    EXPECT_EQ(send(rec, sizeof r), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);  // null text, before the length test
+    char empty[] = "";
+    char text[] = "9";
+    r.text = empty;
+    std::memcpy(buf.data(), &r, sizeof r);
+    EXPECT_EQ(send(rec, sizeof r), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(rec, 2072), -1);
+    EXPECT_EQ(code(), C_BADVALUE);
+    r.text = text;
+    std::memcpy(buf.data(), &r, sizeof r);
+    EXPECT_EQ(send(rec, 2072), 28 + 10);
+    EXPECT_EQ(line(), "p 128 9741 NULL 9741 10 / 2 1 d8 40 5 96 49 2 93 b9");
+}
+
+TEST_F(SendDriver, SessionRowsNeedAnAssociationOfCapability67)
+{
+    EXPECT_EQ(send(67, C_REQUEST, 9750), 31);
+    cluster *c = find_appcl(d, 9750);
+    ASSERT_NE(c, nullptr);
+    line();
+    cap72_record r{{72, C_REQUEST, 9750, 0}, {nullptr, 0}, 0, 25, UBIX_ABSENT, {}, {}};
+    std::vector<uint8_t> buf(2108, 0);
+    std::memcpy(buf.data(), &r, sizeof r);
+    auto *rec = reinterpret_cast<cap_record *>(buf.data());
+    EXPECT_EQ(send(rec, 2107), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(send(rec, 2108), 28 + 9);
+    EXPECT_EQ(line(), "p 126 " + std::to_string(c->aseid) + " NULL 9750 9 / 2 1 d7 40 4 8 2 80 90");
+
+    switch_cluster(9753, 9753, 36);  // any other association
+    rec->sao_id = 9753;
+    EXPECT_EQ(send(rec, 2108), -1);
+    EXPECT_EQ(code(), C_BADCLUSTID);
+    EXPECT_EQ(line(), "");
 }

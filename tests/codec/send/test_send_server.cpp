@@ -9,6 +9,7 @@
 
 #include "core/registry.h"
 #include "support/plain_port.h"
+#include "support/report_rcv.h"
 #include "support/temp_dir.h"
 #include "ubix.h"
 
@@ -74,6 +75,16 @@ struct ServerSend : ::testing::Test {
             if (lines[seen].rfind("p ", 0) == 0)
                 out.push_back(lines[seen]);
         return out;
+    }
+
+    // Sets what the association of sao waits for, as the receive side would.
+    void mark_pending(int32_t sao, int32_t pending)
+    {
+        fd_pin d = find_fd_pinned(fd);
+        ASSERT_TRUE(d);
+        cluster *c = find_appcl(d.get(), sao);
+        ASSERT_NE(c, nullptr);
+        c->pending = pending;
     }
 
     // Opens an association with a heartbeat request and returns its aseid
@@ -144,18 +155,70 @@ TEST_F(ServerSend, RouteSelectionRefusal)
     const std::string a = open_assoc(8);
     EXPECT_EQ(send_nak(C_RT_SEL, 8, 68), -1);
     EXPECT_EQ(code(), C_BADCLUSTID);
-    {
-        // the receive side marks an association that a route request
-        // opened; mark this one the same way
-        fd_pin d = find_fd_pinned(fd);
-        ASSERT_TRUE(d);
-        cluster *c = find_appcl(d.get(), 8);
-        ASSERT_NE(c, nullptr);
-        c->pending = 29;
-    }
+    // the receive side marks an association that a route request opened;
+    // mark this one the same way
+    mark_pending(8, 29);
     EXPECT_EQ(send_nak(C_RT_SEL, 8, 68), 48);
     EXPECT_EQ(next_p(), "p 62 " + a + " NULL 8 9 / 2 1 b0 40 4 8 2 e0 9d");
     EXPECT_EQ(send_nak(C_RT_SEL, 8, 68), -1);
     EXPECT_EQ(code(), C_BADCLUSTID);
     EXPECT_EQ(rest_p(), std::vector<std::string>{});
+}
+
+TEST_F(ServerSend, RouteSelectionRequest)
+{
+    const std::string a = open_assoc(10);
+    char called[] = "12";
+    rt_sel_record sel{};
+    sel.hdr = {C_RT_SEL, C_REQUEST, 10, 0};
+    sel.called = called;
+    sel.party.value = 5;
+    EXPECT_EQ(ubix_send(fd, &sel.hdr, sizeof sel), -1);  // no route request waits on it
+    EXPECT_EQ(code(), C_BADCLUSTID);
+    mark_pending(10, 29);
+    EXPECT_EQ(ubix_send(fd, &sel.hdr, sizeof sel - 1), -1);
+    EXPECT_EQ(code(), C_BADLNG);
+    EXPECT_EQ(ubix_send(fd, &sel.hdr, sizeof sel), 28 + 14);
+    EXPECT_EQ(next_p(), "p 64 " + a + " NULL 10 14 / 2 1 b7 40 9 70 3 80 31 32 96 44 1 85");
+    sel.text = called;
+    sel.text_selector = 2;  // refused: nothing goes out and the association stays
+    EXPECT_EQ(ubix_send(fd, &sel.hdr, sizeof sel), -1);
+    EXPECT_EQ(code(), C_BADPMATCH);
+    EXPECT_EQ(send_nak(C_RT_SEL, 10, 68), 48);
+    EXPECT_EQ(next_p(), "p 62 " + a + " NULL 10 9 / 2 1 b0 40 4 8 2 e0 9d");
+    EXPECT_EQ(rest_p(), std::vector<std::string>{});
+}
+
+// A request for event reports opens an association; the report the switch
+// then sends on it is received and decoded.
+TEST(ServerEventRequest, ReportArrivesOnTheAssociationTheRequestOpened)
+{
+    const bytes report34 = data_part({event_type(34), element(0x48, {0x01})});
+    script s;
+    s.open_exchange();
+    s.respond({rule{"p 51 ", [&](const std::string &line) {
+                        std::istringstream in(line);
+                        std::string p, prim;
+                        int aseid = -1;
+                        in >> p >> prim >> aseid;
+                        return std::vector<std::string>{g_line(53, aseid, report34)};
+                    }}});
+    rcv_server t(s);
+    ASSERT_EQ(t.oc.rc, 0);
+    char text[] = "7001";
+    en_req_record req{{C_EN_REQ, C_REQUEST, 14, 0}, 2, text};
+    EXPECT_EQ(ubix_send(t.fd, &req.hdr, sizeof req), 28 + 13);
+    const received r = receive(t, sizeof(en_type34_record));
+    ASSERT_EQ(r.n, static_cast<int>(sizeof(en_type34_record))) << ubixGetErrno(nullptr);
+    const auto &e = r.as<en_type34_record>();
+    EXPECT_EQ(e.hdr.capability, C_EN_REP);
+    EXPECT_EQ(e.hdr.sao_id, 14);
+    EXPECT_EQ(e.event_kind, 47);
+    EXPECT_EQ(e.octet48, 1);
+    const std::vector<std::string> lines = t.lines();
+    ASSERT_FALSE(lines.empty());
+    const std::string &p = lines.back();
+    EXPECT_EQ(p.rfind("p 51 ", 0), 0u) << p;
+    EXPECT_NE(p.find(" 14 13 / 2 1 8a 40 8 96 49 5 8c 37 30 30 b1"), std::string::npos) << p;
+    EXPECT_TRUE(t.srv.failures().empty());
 }

@@ -6,7 +6,7 @@
 
 #include "codec/send/bodies/call_requests.h"
 #include "codec/send/bodies/cap86_request.h"
-#include "support/body_job.h"
+#include "support/body_run.h"
 
 namespace {
 

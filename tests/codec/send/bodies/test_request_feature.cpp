@@ -6,7 +6,7 @@
 #include <string>
 
 #include "codec/send/bodies/request_feature.h"
-#include "support/body_job.h"
+#include "support/body_run.h"
 
 namespace {
 
