@@ -146,14 +146,21 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
     const int32_t room = data->maxlen > 0 ? data->maxlen : 0;
     auto *out = reinterpret_cast<uint8_t *>(data->buf);
     for (int32_t i = 0; i < len; ++i) {
-        if (!next_token(&cursor, token, sizeof token))
+        // Each octet token is read in place, as next_token would take it.
+        while (*cursor == ' ')
+            ++cursor;
+        const char *tok = cursor;
+        while (*cursor != ' ' && *cursor != '\0')
+            ++cursor;
+        const size_t n = static_cast<size_t>(cursor - tok);
+        if (n == 0 || n >= sizeof token)
             return bad_line();
-        const int hi = hex_digit(token[0]);
+        const int hi = hex_digit(tok[0]);
         if (hi < 0)
             return bad_line();
         int v = hi;
-        if (token[1] != '\0') {
-            const int lo = hex_digit(token[1]);
+        if (n > 1) {
+            const int lo = hex_digit(tok[1]);
             if (lo < 0)
                 return bad_line();
             v = hi << 4 | lo;
