@@ -326,11 +326,10 @@ int32_t remote_open(remote_conn *conn, const char *host, int32_t mode, uint16_t 
     // receive_once); every other call on it passes MSG_DONTWAIT or polls.
     // A TLS socket stays non-blocking: its waits run outside the lock that
     // guards its TLS object.
-    if (!conn->ssl) {
-        const int fl = fcntl(conn->sock, F_GETFL);
-        if (fl >= 0)
-            fcntl(conn->sock, F_SETFL, fl & ~O_NONBLOCK);
-    }
+    // The socket was made with no status flag but O_NONBLOCK, so clearing
+    // them all clears that one.
+    if (!conn->ssl)
+        fcntl(conn->sock, F_SETFL, 0);
     return 0;
 }
 
