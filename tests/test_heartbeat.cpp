@@ -4,12 +4,15 @@
 // checked with loose bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/registry.h"
+#include "platform/api_lock.h"
 #include "support/descriptor_io.h"
 #include "support/open_script.h"
 #include "support/plain_port.h"
@@ -205,4 +208,94 @@ TEST(Heartbeat, Code01DescriptorIsLeftAlone)
     EXPECT_EQ(ubix_get_env(b, ENV_HB_TIMER, &period), 0);
     EXPECT_EQ(ubix_close(b), 0);
     ubix_close(a);  // may have been closed for silence already
+}
+
+TEST(Heartbeat, EveryDescriptorDueInATickGetsItsHeartbeatInThatTick)
+{
+    constexpr size_t n = 130;  // more than twice the old limit of 60 a tick
+    script sc = opened_script();
+    sc.skip_heartbeats = true;
+    sc.expect_timeout_ms = 60000;
+    sc.expect("c").close();
+    line_clock clock;
+    server_options o = plain_port_options({sc});
+    o.repeat_last = true;
+    clock.attach(o);
+    test_server srv(o);
+    std::vector<int> fds;
+    for (size_t i = 0; i < n; ++i) {
+        fds.push_back(open_plain(srv));
+        ASSERT_GE(fds.back(), 0) << last_code();
+    }
+    {
+        // Under the walk's lock, so that the next tick finds every one due.
+        api_guard lock(api_lock());
+        for (int fd : fds)
+            find_fd_rec(fd)->timer.store(1);
+    }
+    for (size_t c = 0; c < n; ++c)
+        ASSERT_TRUE(clock.wait_for("h", c, 1, seconds(5))) << "connection " << c;
+    steady_clock::time_point first = steady_clock::time_point::max(), last = steady_clock::time_point::min();
+    for (size_t c = 0; c < n; ++c) {
+        const auto t = clock.times("h", c);
+        ASSERT_EQ(t.size(), 1u) << "connection " << c;
+        first = std::min(first, t[0]);
+        last = std::max(last, t[0]);
+    }
+    EXPECT_LT(secs(last - first), 0.5) << "all written in one tick";
+    std::vector<std::thread> closers;
+    for (size_t k = 0; k < 10; ++k)
+        closers.emplace_back([&fds, k] {
+            for (size_t i = k; i < fds.size(); i += 10)
+                EXPECT_EQ(ubix_close(fds[i]), 0);
+        });
+    for (auto &t : closers)
+        t.join();
+}
+
+TEST(Heartbeat, SilenceClosesOnASlowServerDoNotHoldOtherHeartbeats)
+{
+    // 30 descriptors on a server that never answers after the open and
+    // answers their close lines only after 2 seconds: each close waits for
+    // it as long as a close does. Meanwhile a descriptor on another server
+    // keeps its 5-second heartbeats.
+    constexpr int silent_n = 30;
+    timed_session keeper(version9_scripts());
+    script slow = opened_script();
+    slow.skip_heartbeats = true;
+    slow.expect_timeout_ms = 60000;
+    slow.expect("+ T 5").expect("c").pause(2000).close();
+    line_clock silent_clock;
+    server_options o = plain_port_options({slow}, 1);
+    o.repeat_last = true;
+    silent_clock.attach(o);
+    test_server silent_srv(o);
+    std::vector<int> silent;
+    for (int i = 0; i < silent_n; ++i) {
+        silent.push_back(open_plain(silent_srv));
+        ASSERT_GE(silent.back(), 0) << last_code();
+        ASSERT_EQ(set_period(silent.back(), 5), 0);
+    }
+    const auto silent_set = steady_clock::now();
+
+    for (size_t c = 0; c < silent_n; ++c)
+        ASSERT_TRUE(silent_clock.wait_for("c", c, 1, seconds(15))) << "connection " << c;
+    const auto closed_by = steady_clock::now();
+    EXPECT_LT(secs(closed_by - silent_set), 12.5);
+    int32_t period = 0;
+    for (int fd : silent) {
+        EXPECT_EQ(ubix_get_env(fd, ENV_HB_TIMER, &period), -1);
+        EXPECT_EQ(last_code(), C_BADFD);
+    }
+
+    // Heartbeats before, during and after the closes, one period apart.
+    ASSERT_TRUE(keeper.clock.wait_for("h", 1, 4, seconds(15)));
+    const auto h = keeper.clock.times("h", 1);
+    EXPECT_GT(secs(h[0] - keeper.set_at), 3.5);
+    EXPECT_LT(secs(h[0] - keeper.set_at), 6.5);
+    for (size_t i = 1; i < h.size(); ++i) {
+        EXPECT_GT(secs(h[i] - h[i - 1]), 4.0) << i;
+        EXPECT_LT(secs(h[i] - h[i - 1]), 6.0) << i;
+    }
+    EXPECT_EQ(ubix_close(keeper.fd), 0);
 }

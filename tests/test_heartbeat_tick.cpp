@@ -1,6 +1,6 @@
 // label: threads
 // One tick of the heartbeat walk: which descriptors it counts down, which it
-// collects for a heartbeat or a close, and the bound on its lists.
+// collects for a heartbeat or a close, however many fall due at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "core/registry.h"
 #include "descriptor/heartbeat.h"
+#include "platform/api_lock.h"
 
 namespace {
 
@@ -47,9 +48,15 @@ struct fixture_fds {
     }
 };
 
-bool holds(const fd_pin *list, int n, const fd_record *d)
+bool holds(const std::vector<fd_pin> &list, const fd_record *d)
 {
-    return std::any_of(list, list + n, [d](const fd_pin &p) { return p.get() == d; });
+    return std::any_of(list.begin(), list.end(), [d](const fd_pin &p) { return p.get() == d; });
+}
+
+bool linked(const fd_record *d)
+{
+    api_guard lock(api_lock());
+    return fd_is_linked(d);
 }
 
 } // namespace
@@ -72,43 +79,50 @@ TEST(HeartbeatTick, CountsDownAndCollectsDueDescriptors)
     EXPECT_EQ(waiting->timer.load(), 2);
     EXPECT_EQ(waiting->scHbtTimer.load(), 4);
 
-    ASSERT_EQ(due.nbeat, 1);
+    ASSERT_EQ(due.beat.size(), 1u);
     EXPECT_EQ(due.beat[0].get(), beat);
     EXPECT_EQ(beat->timer.load(), 7);  // restarted from its period
     EXPECT_EQ(beat->scHbtTimer.load(), 1);  // no supervision on it
 
-    // silence wins: closed, no heartbeat, its heartbeat countdown untouched
-    ASSERT_EQ(due.nclose, 1);
+    // silence wins: closed, no heartbeat, its heartbeat countdown untouched;
+    // it leaves the descriptor list in this tick, the others stay
+    ASSERT_EQ(due.close.size(), 1u);
     EXPECT_EQ(due.close[0].get(), silent);
     EXPECT_EQ(silent->timer.load(), 1);
+    EXPECT_FALSE(linked(silent));
+    EXPECT_TRUE(linked(beat));
+    EXPECT_TRUE(linked(waiting));
 }
 
-TEST(HeartbeatTick, ListsHoldSixtyAndTheRestStaysDue)
+TEST(HeartbeatTick, EveryDueDescriptorIsCollectedInTheSameTick)
 {
+    constexpr int beats = 250, silent = 170;  // far more than a second's worth of old lists
     fixture_fds fds;
-    for (int i = 0; i < HB_LIST_MAX + 2; ++i)
+    for (int i = 0; i < beats; ++i)
         fds.add(FD_REMOTE | FD_REMOTE_HBT, 1, 0);
-    for (int i = 0; i < HB_LIST_MAX + 1; ++i)
+    fds.add(FD_REMOTE | FD_REMOTE_HBT, 2, 0);  // due next tick
+    for (int i = 0; i < silent; ++i)
         fds.add(FD_REMOTE | FD_REMOTE_HBT | FD_SC_HEARTBEAT, 5, 1);
 
     hb_lists first;
     heartbeat_collect(first);
-    EXPECT_EQ(first.nbeat, HB_LIST_MAX);
-    EXPECT_EQ(first.nclose, HB_LIST_MAX);
-    for (int i = 0; i < first.nclose; ++i)  // as the tick's close would
-        fd_unlink(first.close[i].get());
+    EXPECT_EQ(first.beat.size(), static_cast<size_t>(beats));
+    EXPECT_EQ(first.close.size(), static_cast<size_t>(silent));
+    for (fd_record *d : fds.recs) {
+        if (d->has(FD_SC_HEARTBEAT)) {
+            EXPECT_TRUE(holds(first.close, d));
+            EXPECT_FALSE(linked(d));
+        } else if (d->timeout.load() == d->timer.load()) {
+            EXPECT_TRUE(holds(first.beat, d));
+        }
+    }
 
+    // Nothing is collected twice; the one left due comes next.
     hb_lists second;
     heartbeat_collect(second);
-    EXPECT_EQ(second.nbeat, 2);
-    EXPECT_EQ(second.nclose, 1);
-    for (fd_record *d : fds.recs) {
-        const bool is_beat = !d->has(FD_SC_HEARTBEAT);
-        const fd_pin *list = is_beat ? first.beat : first.close;
-        const fd_pin *list2 = is_beat ? second.beat : second.close;
-        const int n = is_beat ? first.nbeat : first.nclose, n2 = is_beat ? second.nbeat : second.nclose;
-        EXPECT_NE(holds(list, n, d), holds(list2, n2, d)) << "each due descriptor is taken exactly once";
-    }
+    EXPECT_TRUE(second.close.empty());
+    ASSERT_EQ(second.beat.size(), 1u);
+    EXPECT_EQ(second.beat[0].get(), fds.recs[beats]);
 }
 
 TEST(HeartbeatTick, CollectedRecordsOutliveAClose)
@@ -120,7 +134,7 @@ TEST(HeartbeatTick, CollectedRecordsOutliveAClose)
         fds.add(FD_REMOTE | FD_REMOTE_HBT, 1, 0);
         fds.add(FD_REMOTE | FD_REMOTE_HBT | FD_SC_HEARTBEAT, 5, 1);
         heartbeat_collect(due);
-        ASSERT_EQ(due.nbeat + due.nclose, 2);
+        ASSERT_EQ(due.beat.size() + due.close.size(), 2u);
     }  // both closed by the application meanwhile
     EXPECT_EQ(released.load(), 0);
     EXPECT_EQ(due.beat[0]->timer.load(), 20);

@@ -95,6 +95,8 @@ TEST(MessageLine, FormatsControlPartAndOctets)
     for (const char *node : {"signal1", "signal123", "sig", "signalab", ""})
         EXPECT_EQ(p_line(ctl(55, 2, node, 0), {}, -1), "p 55 2 NULL 0 -1 /\n") << node;
     EXPECT_EQ(p_line(ctl(54, 8, "signal02", 1), {}, 0), "p 54 8 signal02 1 0 /\n");
+    EXPECT_EQ(p_line(ctl(INT32_MIN, -1, "signal01", INT32_MAX), {}, -1),
+              "p -2147483648 -1 signal01 2147483647 -1 /\n");
 }
 
 TEST(MessageLine, LargestDataPartFitsAndALongerOneIsRefused)

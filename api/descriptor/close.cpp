@@ -34,19 +34,24 @@ void drop_server_list(fd_record *d)
 
 } // namespace
 
+bool take_off_list(fd_record *d)
+{
+    api_guard lock(api_lock());
+    if (!fd_is_linked(d))
+        return false;
+    // The associations go with the record's release: a send or receive
+    // still running on it may hold one of them until it lets go.
+    drop_server_list(d);
+    fd_unlink(d);
+    return true;
+}
+
 int close_descriptor(fd_record *d)
 {
-    {
-        api_guard lock(api_lock());
-        if (!fd_is_linked(d)) {
-            set_lib_errno(LIB_EBADF);
-            store_code(C_BADFD);
-            return -1;
-        }
-        // The associations go with the record's release: a send or receive
-        // still running on it may hold one of them until it lets go.
-        drop_server_list(d);
-        fd_unlink(d);
+    if (!take_off_list(d)) {
+        set_lib_errno(LIB_EBADF);
+        store_code(C_BADFD);
+        return -1;
     }
     const int r = d->has(FD_REMOTE) ? remote_close(&d->conn) : local_close(d->conn.sock);
     if (r < 0) {

@@ -14,6 +14,12 @@
 // could not be written, the descriptor being closed all the same).
 int close_descriptor(fd_record *d);
 
+// The first step of a close alone: takes the pinned d off the descriptor
+// list and frees its server-state list, under api_lock (which the caller
+// may hold). False when another close took it first. Its connection is
+// still to be closed.
+bool take_off_list(fd_record *d);
+
 // The release routine of an opened record: frees what its connection still
 // holds and the record.
 void release_descriptor(fd_record *d);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/call_frame.h"
 #include "descriptor/descriptor.h"
+#include "descriptor/silence_close.h"
 #include "platform/api_lock.h"
 #include "platform/thread_start.h"
 #include "transport/line_protocol.h"
@@ -16,36 +16,27 @@ namespace {
 // 1 once the heartbeat thread runs; read and set under api_lock.
 int hb_thread_started = 0;
 
-// Closes a silent descriptor inside a call frame of this thread, so a
-// failure lands in this thread's own errnos cell.
-void close_silent(fd_record *d)
-{
-    errno_keeper keep;
-    call_ctx ctx;
-    if (!call_prologue(ctx))
-        return;
-    close_descriptor(d);
-}
-
 } // namespace
 
 void heartbeat_collect(hb_lists &due)
 {
     api_guard lock(api_lock());
-    for (list_node *n = str_list.succ; !list_is_head(n); n = n->succ) {
+    list_node *next = nullptr;
+    for (list_node *n = str_list.succ; !list_is_head(n); n = next) {
+        next = n->succ;  // a silent record leaves the list below
         fd_record *d = list_record<fd_record>(n);
         if (!d->has(FD_REMOTE))
             continue;
         if (d->has(FD_SC_HEARTBEAT)) {
             if (d->scHbtTimer.fetch_sub(1) - 1 <= 0) {
-                if (due.nclose < HB_LIST_MAX)
-                    due.close[due.nclose++] = fd_pin(d);
+                due.close.emplace_back(d);
+                take_off_list(d);
                 continue;  // to be closed: no heartbeat this tick
             }
         }
         if (d->has(FD_REMOTE_HBT)) {
-            if (d->timer.fetch_sub(1) - 1 <= 0 && due.nbeat < HB_LIST_MAX) {
-                due.beat[due.nbeat++] = fd_pin(d);
+            if (d->timer.fetch_sub(1) - 1 <= 0) {
+                due.beat.emplace_back(d);
                 d->timer.store(d->timeout.load());
             }
         }
@@ -54,17 +45,26 @@ void heartbeat_collect(hb_lists &due)
 
 void heartbeat_act(hb_lists &due)
 {
-    for (int i = 0; i < due.nclose; ++i)
-        close_silent(due.close[i].get());
-    for (int i = 0; i < due.nbeat; ++i)
-        remote_heartbeat(&due.beat[i]->conn);
+    queue_silent_closes(due.close);
+    for (const fd_pin &d : due.beat)
+        remote_heartbeat(&d->conn);
+    due.beat.clear();
 }
 
 void heartbeat_thread()
 {
+    using clock_type = std::chrono::steady_clock;
+    constexpr auto tick = std::chrono::seconds(1);
+    hb_lists due;
+    auto next = clock_type::now();
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        hb_lists due;
+        // The ticks keep to one schedule, so the time a tick takes does not
+        // stretch the second; after a stall the schedule starts afresh.
+        next += tick;
+        std::this_thread::sleep_until(next);
+        const auto now = clock_type::now();
+        if (now - next > tick)
+            next = now;
         heartbeat_collect(due);
         heartbeat_act(due);
     }

@@ -1,33 +1,35 @@
 // Heartbeat supervision: one process-wide thread that, once a second, counts
 // down the heartbeat and silence countdowns of every server descriptor,
-// writes "h" on those whose heartbeat is due and closes those whose server
-// has been silent too long.
+// writes "h" on those whose heartbeat is due and has those whose server
+// has been silent too long closed on a thread of their own.
 #pragma once
+
+#include <vector>
 
 #include "core/registry.h"
 
-// At most this many descriptors are closed, and this many heartbeats
-// written, per tick; a further due descriptor stays due for the next tick.
-constexpr int HB_LIST_MAX = 60;
-
 // What one tick found due; the records are pinned, so they stay valid after
-// api_lock is released even when another thread closes them meanwhile.
+// api_lock is released even when another thread closes them meanwhile. The
+// lists hold every due descriptor; the thread keeps them from tick to tick,
+// so after the first ticks the walk allocates nothing.
 struct hb_lists {
-    fd_pin close[HB_LIST_MAX];
-    int nclose = 0;
-    fd_pin beat[HB_LIST_MAX];
-    int nbeat = 0;
+    std::vector<fd_pin> close;  // silent: already taken off the descriptor list
+    std::vector<fd_pin> beat;
 };
 
 // The walk of one tick, under api_lock: counts every server descriptor's
-// countdowns down and collects the due ones.
+// countdowns down and collects the due ones. A silent descriptor is taken
+// off the descriptor list at once (later calls on it fail with C_BADFD);
+// its connection is closed by heartbeat_act.
 void heartbeat_collect(hb_lists &due);
 
-// The rest of the tick, after api_lock is released: closes the collected
-// descriptors, then writes the heartbeats; results are not used.
+// The rest of the tick, after api_lock is released: hands the silent
+// descriptors to the closing thread, writes the heartbeats and lets go of
+// both lists; results are not used.
 void heartbeat_act(hb_lists &due);
 
-// The thread routine: sleep a second, collect, act; forever.
+// The thread routine: a tick every second on a steady schedule (collect,
+// act), forever.
 void heartbeat_thread();
 
 // Starts heartbeat_thread the first time it is asked to; the test and the

@@ -116,8 +116,9 @@ template <class Op> tls_result tls_call(remote_conn *c, Op op)
     return r;
 }
 
-// One receive into the empty buffer.
-io_step receive_once(remote_conn *c)
+// One receive into the empty buffer; nb: the connection is read as
+// non-blocking.
+io_step receive_once(remote_conn *c, bool nb)
 {
     c->rx_pos = c->rx_len = 0;
     if (c->ssl) {
@@ -128,8 +129,15 @@ io_step receive_once(remote_conn *c)
         }
         return tls_outcome(r.err, r.e);
     }
+    // A blocking connection without a time limit waits in the receive
+    // itself, as a plain client does: one system call per arrival instead of
+    // a failed receive, a poll and a second receive. The close wakes it with
+    // its shutdown. Where the socket is still non-blocking (during the open)
+    // the receive just reports EAGAIN and the caller polls.
+    const bool wait_here = !nb && c->deadline_ms == 0 && c->wait_limit_ms < 0;
+    const int flags = wait_here ? 0 : MSG_DONTWAIT;
     for (;;) {
-        const ssize_t n = recv(c->sock, c->rx, RX_BUF_SIZE, MSG_DONTWAIT);
+        const ssize_t n = recv(c->sock, c->rx, RX_BUF_SIZE, flags);
         if (n > 0) {
             c->rx_len = static_cast<uint32_t>(n);
             return io_step::done;
@@ -220,7 +228,7 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
             return fail_with_errno(LIB_EBADF);
         if (deadline_left(c) == 0)
             return fail_with_errno(WSAETIMEDOUT);
-        const io_step s = receive_once(c);
+        const io_step s = receive_once(c, nb);
         if (s != io_step::done && closing(c))
             return fail_with_errno(LIB_EBADF);
         switch (s) {

@@ -2,9 +2,12 @@
 // buffer, writing whole lines, and the waits of both, with the protocol's
 // would-block and stall rules. Plain and TLS connections alike.
 //
-// The socket itself is always in non-blocking mode once connected; a
-// connection without non-blocking operation (`nonblocking_on` clear) waits
-// for the socket without a time limit instead. No lock is held while a read
+// A TLS socket is in non-blocking mode throughout and waits in a poll; a
+// plain socket is non-blocking while it opens and blocking afterwards, where
+// a connection without non-blocking operation (`nonblocking_on` clear)
+// waits for input in the receive itself, and every other receive and send
+// passes MSG_DONTWAIT. Every line goes out at once (TCP_NODELAY). The close
+// wakes a waiting receive by shutting the socket down. No lock is held while a read
 // or write waits for the socket, so one thread may write (a heartbeat) while
 // another waits in a receive on the same connection. The TLS object is used
 // under conn_lock only, one call at a time; a whole line is written under

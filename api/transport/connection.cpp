@@ -1,8 +1,10 @@
 #include "transport/connection.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -185,6 +187,11 @@ int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16
         return abandon(conn, -1, ssl, winsock_errno(errno));
     const linger no_linger{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &no_linger, sizeof no_linger);
+    // Every line goes out at once: a line written right after one that gets
+    // no reply ("+ I", "+ T", "h") must not wait for the server's delayed
+    // acknowledgement of it.
+    const int nodelay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
     if (const int e = connect_bounded(fd, a))
         return abandon(conn, fd, ssl, winsock_errno(e));
 
@@ -307,16 +314,44 @@ int32_t remote_open(remote_conn *conn, const char *host, int32_t mode, uint16_t 
     *hb_ok = 0;
     if (remote_connect(conn, host, mode, port, tls, verify_host, hb_ok) != 0)
         return -1;
-    return remote_check_version(conn, host, mode, port, hb_ok, version);
+    if (remote_check_version(conn, host, mode, port, hb_ok, version) != 0)
+        return -1;
+    // A plain socket waits in the receive itself from now on (see
+    // receive_once); every other call on it passes MSG_DONTWAIT or polls.
+    // A TLS socket stays non-blocking: its waits run outside the lock that
+    // guards its TLS object.
+    // The socket was made with no status flag but O_NONBLOCK, so clearing
+    // them all clears that one.
+    if (!conn->ssl)
+        fcntl(conn->sock, F_SETFL, 0);
+    return 0;
+}
+
+int32_t remote_close_begin(remote_conn *conn)
+{
+    conn_slot_release(conn->sock);
+    if (remote_write(conn, "c\n", 2) > 0)
+        return 0;
+    close_guard guard(conn);
+    return -1;
+}
+
+void remote_close_end(remote_conn *conn)
+{
+    close_guard guard(conn);
+    conn->closing.store(1, std::memory_order_release);
+    if (conn->ssl) {
+        std::lock_guard<std::recursive_mutex> lock(conn->conn_lock);
+        if (SSL_shutdown(conn->ssl) == 0)
+            SSL_shutdown(conn->ssl);
+    }
 }
 
 int32_t remote_close(remote_conn *conn)
 {
-    conn_slot_release(conn->sock);
-    close_guard guard(conn);
-    if (remote_write(conn, "c\n", 2) <= 0)
+    if (remote_close_begin(conn) != 0)
         return -1;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < CLOSE_WAIT_SLICES; ++i) {
         const int r = wait_socket_input(conn, WAIT_SLICE_MS);
         if (r == 0)
             continue;
@@ -324,14 +359,7 @@ int32_t remote_close(remote_conn *conn)
             std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_SLICE_MS));
         break;
     }
-    conn->closing.store(1, std::memory_order_release);
-    if (conn->ssl) {
-        std::lock_guard<std::recursive_mutex> lock(conn->conn_lock);
-        if (SSL_shutdown(conn->ssl) == 0)
-            SSL_shutdown(conn->ssl);
-    }
-    if (conn->sock >= 0)
-        shutdown(conn->sock, SHUT_RDWR);
+    remote_close_end(conn);
     return 0;
 }
 

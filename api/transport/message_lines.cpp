@@ -51,22 +51,51 @@ int32_t remote_putmsg(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flag
 int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbuf *data)
 {
     // The line ends at the first newline after a " /"; newlines before it
-    // belong to the line.
+    // belong to the line. What the receive buffer holds is taken in one
+    // pass; a byte more is read only when it runs empty.
     char line[GETMSG_REST_SIZE];
+    int i = 0;
     bool armed = false;
-    for (int i = 0;; ++i) {
-        if (i == GETMSG_REST_SIZE)
-            return fail_with_errno(C_BADMSG);
-        char c;
-        if (remote_read_byte(conn, &c, 1) != 1)
-            return -1;
-        if (i >= 3 && line[i - 2] == ' ' && line[i - 1] == '/')
-            armed = true;
-        if (armed && c == '\n') {
-            line[i] = '\0';
-            break;
+    for (;;) {
+        if (conn->rx_pos >= conn->rx_len || conn->closing.load(std::memory_order_acquire)) {
+            char c;
+            if (remote_read_byte(conn, &c, 1) != 1)
+                return -1;
+            --conn->rx_pos;  // taken below with the rest of the buffer
         }
-        line[i] = c;
+        const uint8_t *p = conn->rx + conn->rx_pos;
+        const uint32_t avail = conn->rx_len - conn->rx_pos;
+        uint32_t k = 0;
+        bool ended = false;
+        while (k < avail) {
+            if (armed) {
+                // The rest runs to the next newline: taken whole.
+                const auto *nl = static_cast<const uint8_t *>(std::memchr(p + k, '\n', avail - k));
+                const uint32_t n = nl ? static_cast<uint32_t>(nl - (p + k)) : avail - k;
+                if (i + static_cast<int>(n) > GETMSG_REST_SIZE || (nl && i + static_cast<int>(n) == GETMSG_REST_SIZE))
+                    return fail_with_errno(C_BADMSG);
+                std::memcpy(line + i, p + k, n);
+                i += static_cast<int>(n);
+                k += n;
+                if (nl) {
+                    line[i] = '\0';
+                    ++k;
+                    ended = true;
+                }
+                break;
+            }
+            if (i == GETMSG_REST_SIZE)
+                return fail_with_errno(C_BADMSG);
+            if (i >= 3 && line[i - 2] == ' ' && line[i - 1] == '/') {
+                armed = true;
+                continue;
+            }
+            line[i++] = static_cast<char>(p[k++]);  // a newline before the " /" belongs to the line
+        }
+        conn->rx_pos += k;
+        conn->reply_started = 1;
+        if (ended)
+            break;
     }
     return parse_msg_text(line, aseid, node_id, data);
 }

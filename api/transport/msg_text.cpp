@@ -19,6 +19,26 @@ int bad_line()
     return -1;
 }
 
+// Appends " %d" of v at p; returns the new end.
+char *put_dec(char *p, int32_t v)
+{
+    *p++ = ' ';
+    uint32_t u = static_cast<uint32_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0u - u;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
 // Appends " %x" of one octet at p; returns the new end.
 char *put_hex_octet(char *p, uint8_t v)
 {
@@ -90,10 +110,28 @@ int format_msg_line(const ctl_part &ctl, const uint8_t *data, int32_t data_len, 
     char node[16];
     std::memcpy(node, ctl.node_id, sizeof node);
     node[sizeof node - 1] = '\0';
-    const int head = std::snprintf(line, size, "p %d %d %s %d %d /", ctl.primitive, ctl.aseid,
-                                   is_signal_node(node) ? node : "NULL", ctl.sao_id, data_len);
-    if (head < 0 || static_cast<size_t>(head) >= size)
+    // "p <primitive> <aseid> <node> <sao_id> <length> /", built in a scratch
+    // buffer that always holds it (five numbers of at most 11 characters and
+    // a node of at most 15) and copied when it fits.
+    char scratch[96];
+    char *h = scratch;
+    *h++ = 'p';
+    h = put_dec(h, ctl.primitive);
+    h = put_dec(h, ctl.aseid);
+    *h++ = ' ';
+    const char *node_text = is_signal_node(node) ? node : "NULL";
+    const size_t node_len = std::strlen(node_text);
+    std::memcpy(h, node_text, node_len);
+    h += node_len;
+    h = put_dec(h, ctl.sao_id);
+    h = put_dec(h, data_len);
+    *h++ = ' ';
+    *h++ = '/';
+    const int head = static_cast<int>(h - scratch);
+    if (static_cast<size_t>(head) >= size)
         return -1;
+    std::memcpy(line, scratch, static_cast<size_t>(head));
+    line[head] = '\0';
     // Each octet takes at most three characters; refuse a line that would
     // not carry every octet rather than send a cut message.
     const size_t limit = size - 2 < static_cast<size_t>(PUTMSG_LINE_MAX) ? size - 2 : PUTMSG_LINE_MAX;
@@ -146,14 +184,21 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
     const int32_t room = data->maxlen > 0 ? data->maxlen : 0;
     auto *out = reinterpret_cast<uint8_t *>(data->buf);
     for (int32_t i = 0; i < len; ++i) {
-        if (!next_token(&cursor, token, sizeof token))
+        // Each octet token is read in place, as next_token would take it.
+        while (*cursor == ' ')
+            ++cursor;
+        const char *tok = cursor;
+        while (*cursor != ' ' && *cursor != '\0')
+            ++cursor;
+        const size_t n = static_cast<size_t>(cursor - tok);
+        if (n == 0 || n >= sizeof token)
             return bad_line();
-        const int hi = hex_digit(token[0]);
+        const int hi = hex_digit(tok[0]);
         if (hi < 0)
             return bad_line();
         int v = hi;
-        if (token[1] != '\0') {
-            const int lo = hex_digit(token[1]);
+        if (n > 1) {
+            const int lo = hex_digit(tok[1]);
             if (lo < 0)
                 return bad_line();
             v = hi << 4 | lo;
