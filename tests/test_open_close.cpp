@@ -12,7 +12,7 @@
 
 #include "core/call_frame.h"
 #include "core/registry.h"
-#include "descriptor/descriptor.h"
+#include "descriptor/close.h"
 #include "descriptor/heartbeat.h"
 #include "descriptor/ident_items.h"
 #include "transport/local_device.h"

@@ -3,7 +3,7 @@
 #include "core/call_frame.h"
 #include "core/export.h"
 #include "core/registry.h"
-#include "descriptor/descriptor.h"
+#include "descriptor/close.h"
 #include "transport/local_device.h"
 #include "platform/api_lock.h"
 #include "platform/lib_errno.h"

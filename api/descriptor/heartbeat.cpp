@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "descriptor/descriptor.h"
+#include "descriptor/close.h"
 #include "descriptor/silence_close.h"
 #include "platform/api_lock.h"
 #include "platform/thread_start.h"

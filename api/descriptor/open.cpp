@@ -6,7 +6,7 @@
 #include "core/call_frame.h"
 #include "core/export.h"
 #include "core/registry.h"
-#include "descriptor/descriptor.h"
+#include "descriptor/close.h"
 #include "descriptor/heartbeat.h"
 #include "descriptor/ident_items.h"
 #include "descriptor/node_text.h"
