@@ -109,6 +109,15 @@ inline bytes display(const std::string &text)
     return element(0x7b, cat({{0x80, 0x80, 0x80, 0x80}, ended(text)}));
 }
 
+// A 16-bit display copy as it lies in a record, up to its terminating 0.
+inline std::u16string wide(const uint16_t *p)
+{
+    std::u16string s;
+    while (p != nullptr && *p != 0)
+        s += static_cast<char16_t>(*p++);
+    return s;
+}
+
 // The data part 0x02 0x01 op 0x40, the content length and the elements.
 inline bytes data_part(std::initializer_list<bytes> elements, uint8_t op = 0xB5)
 {

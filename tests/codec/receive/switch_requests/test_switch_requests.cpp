@@ -38,14 +38,6 @@ bytes full_route_request()
                       element(0x48, {0x85}), text_item(12, "T12"), display("Hi"), element(0x7c, {7, 8, 9})});
 }
 
-std::u16string wide(const uint16_t *p)
-{
-    std::u16string s;
-    while (p != nullptr && *p != 0)
-        s += static_cast<char16_t>(*p++);
-    return s;
-}
-
 } // namespace
 
 TEST(SwitchRequests, RouteRequestFields)

@@ -29,14 +29,6 @@ std::string abort_line(int aseid, int32_t sao)
 
 const bytes route_request = data_part({call_id({1, 2}), number(0x70, "200"), text_item(12, "T12"), display("Hello")}, 0xB6);
 
-std::u16string wide(const uint16_t *p)
-{
-    std::u16string s;
-    while (p != nullptr && *p != 0)
-        s += static_cast<char16_t>(*p++);
-    return s;
-}
-
 } // namespace
 
 TEST(SwitchRequestsServer, RouteRequestIsAnsweredOnItsAssociation)
