@@ -58,7 +58,8 @@ inline direct_record direct_decode(rcv_decoder dec, const bytes &data, std::size
     if (status != nullptr)
         std::memcpy(r.mem.get() + 16, status, 4);
     std::unique_ptr<uint8_t[]> d(new uint8_t[data.size()]);
-    std::memcpy(d.get(), data.data(), data.size());
+    if (!data.empty())
+        std::memcpy(d.get(), data.data(), data.size());
     try {
         r.n = dec(nullptr, r.mem.get(), r.mem.get() + len, d.get(), d.get() + data.size());
     } catch (const unwind_code &u) {
