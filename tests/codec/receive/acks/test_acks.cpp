@@ -257,6 +257,14 @@ TEST(Acks, CauseLists)
     EXPECT_EQ(g.text(entry<cause_entry>(r.entries, 0).item1_text), "first");
     EXPECT_EQ(g.text(entry<cause_entry>(r.entries, 1).item1_text), "second");
     EXPECT_NE(entry<cause_entry>(r.entries, 1).cause, 15);
+
+    // an item 1 or 19 without a value carries no text: a null pointer
+    g = direct_decode(rcv_cause_list, data_part({cause(0x11), element(0x49, {0x81})}), sizeof(cause_list_record));
+    ASSERT_EQ(g.as<cause_list_record>().count, 1);
+    EXPECT_EQ(entry<cause_entry>(g.as<cause_list_record>().entries, 0).item1_text, nullptr);
+    g = direct_decode(rcv_cap73, data_part({element(0x49, {0x93})}), sizeof(cap73_record));
+    EXPECT_EQ(g.n, static_cast<int>(offsetof(cap73_record, area)));
+    EXPECT_EQ(g.as<cap73_record>().item19_text, nullptr);
 }
 
 TEST(Acks, RouteFeatureConfirmation)
