@@ -10,13 +10,22 @@
 
 namespace {
 
+// The layouts a pass reads, one at a time.
+union entry_element {
+    ie_number number;
+    ie_party party;
+    ie_counted_run counted;
+    ie_octet_run run;
+    ie_word word;
+};
+
 // One pass over the entries: element id (required) into the entry at `at`,
 // `size` octets of its layout.
 struct entry_pass {
     uint8_t id;
     int flags;  // read_ie flags besides REQUIRED
     std::size_t at;
-    std::size_t size;
+    std::size_t size;  // of one member of entry_element
 };
 
 constexpr entry_pass party_number_number = {IE_NUMBER, IE_EMPTY_DIGITS, offsetof(party_number_entry, number),
@@ -33,10 +42,9 @@ constexpr entry_pass cap37_event_kind = {IE_EVENT_TYPE, 0, offsetof(cap37_entry,
 void fill(decode_frame &f, const entry_list &l, const entry_pass &p)
 {
     for (int32_t i = l.count - 1; i >= 0; --i) {
-        alignas(void *) uint8_t out[sizeof(ie_two_texts)] = {};
-        static_assert(sizeof(ie_two_texts) >= sizeof(ie_counted_run) && sizeof(ie_two_texts) >= sizeof(ie_party));
-        read_entry_element(f, p.id, p.flags, out);
-        std::memcpy(entry_at(l, i) + p.at, out, p.size);
+        entry_element out{};
+        read_entry_element(f, p.id, p.flags, &out);
+        std::memcpy(entry_at(l, i) + p.at, &out, p.size);
     }
 }
 
