@@ -1050,8 +1050,9 @@ typedef struct cap71_record {
     req_user_data counted;    /* 52: element 0x57 */
 } cap71_record;
 
-/* Capabilities 72 and 83 (60 octets). */
-typedef struct cap72_record {
+/* Capabilities 72 and 83 as the application sends them (60 octets); the
+ * switch sends them as cap72_record. */
+typedef struct cap72_send_record {
     cap_record hdr;           /*  0 */
     req_call_id call_id;      /* 16 */
     int32_t reserved;         /* 24 */
@@ -1059,14 +1060,15 @@ typedef struct cap72_record {
     int32_t value;            /* 32: 1 to 3, or UBIX_ABSENT */
     req_user_data user_data;  /* 36 */
     req_user_data counted;    /* 48: element 0x57 */
-} cap72_record;
+} cap72_send_record;
 
-/* Capability 73 (24 octets). */
-typedef struct cap73_record {
+/* Capability 73 as the application sends it (24 octets); the switch sends
+ * it as cap73_record. */
+typedef struct cap73_send_record {
     cap_record hdr;           /*  0 */
     char *text;               /* 16: required, non-empty */
     int32_t value;            /* 20: 1 or 2; 0 or UBIX_ABSENT = none */
-} cap73_record;
+} cap73_send_record;
 
 /* Capabilities 75 and 77 (148 octets). */
 typedef struct cap75_record {
@@ -1236,6 +1238,181 @@ typedef struct cap86_record {
     int32_t status;           /* 16: 200 */
     char *text;               /* 20: required non-empty; element 0x49, item 0x81 */
 } cap86_record;
+
+/* ---- switch request and acknowledgement records -------------------------
+ * Requests that the switch sends with contents, and acknowledgements that
+ * carry contents. Texts, octet runs and arrays lie in the caller's buffer
+ * behind the fixed part; the records of 2072 and 2108 octets end in an area
+ * that holds them. */
+
+/* One entry of a party and number list (24 octets). */
+typedef struct party_number_entry {
+    ie_party party;           /*  0: element 0x44 */
+    int32_t reserved;         /* 12 */
+    ie_number number;         /* 16: element 0x0c, an empty text when it has no digits */
+} party_number_entry;
+
+/* One entry of a positive acknowledgement of capabilities 37 and 64
+ * (36 octets). */
+struct cap37_entry {
+    ie_octet_run call_id;     /*  0: element 0x10 */
+    int32_t reserved1;        /*  8 */
+    ie_party party;           /* 12: element 0x44 */
+    int32_t reserved2;        /* 24 */
+    int32_t event_kind;       /* 28: element 0x47 */
+    int32_t reserved3;        /* 32 */
+};
+typedef struct cap37_entry cap37_entry;
+
+/* One entry of a cause list (8 octets). */
+typedef struct cause_entry {
+    int32_t cause;            /*  0: library cause code */
+    char *item1_text;         /*  4 */
+} cause_entry;
+
+/* Route request C_RT_REQ (164 octets). */
+typedef struct rt_req_record {
+    cap_record hdr;           /*   0 */
+    ie_number number6c;       /*  16 */
+    ie_number number70;       /*  24 */
+    ie_user_data data7e;      /*  32 */
+    ie_prefixed_text prefixed;/*  44: element 0x02 */
+    char *item12_text;        /*  64 */
+    ie_display display;       /*  68: element 0x7b */
+    ie_octet_run call_id;     /*  92: element 0x10 */
+    int32_t reserved1;        /* 100 */
+    ie_two_texts texts;       /* 104: element 0x0a */
+    int32_t reserved2;        /* 124 */
+    ie_octet_run run01;       /* 128: element 0x01 */
+    int32_t reserved3;        /* 136 */
+    uint16_t *display_wide;   /* 140: the display text in 16-bit characters */
+    ie_octet_run run7c;       /* 144: element 0x7c */
+    ie_word octet48;          /* 152: element 0x48 */
+    ie_number number74;       /* 156 */
+} rt_req_record;
+
+/* Request of capability 70 (132 octets). */
+typedef struct cap70_record {
+    cap_record hdr;           /*  0 */
+    code_entry_body body;     /* 16 */
+} cap70_record;
+
+/* Request of capability 81 (108 octets). */
+typedef struct cap81_record {
+    cap_record hdr;           /*   0 */
+    item_choice_body body;    /*  16 */
+    ie_user_data data7e;      /*  76 */
+    ie_user_data data57;      /*  88 */
+    ie_octet_run run7c;       /* 100 */
+} cap81_record;
+
+/* Positive acknowledgement of C_3PTC_CONF (32 octets and the entries). */
+typedef struct c3ptc_conf_record {
+    cap_record hdr;               /*  0 */
+    int32_t count;                /* 16 */
+    party_number_entry *entries;  /* 20 */
+    ie_octet_run run7c;           /* 24 */
+} c3ptc_conf_record;
+
+/* Positive acknowledgement of capability 60 (32 octets and the entries). */
+typedef struct cap60_conf_record {
+    cap_record hdr;               /*  0 */
+    int32_t count;                /* 16 */
+    party_number_entry *entries;  /* 20 */
+    int32_t reserved[2];          /* 24 */
+} cap60_conf_record;
+
+/* Positive acknowledgement of capability 58 (44 octets and the entries). */
+typedef struct cap58_conf_record {
+    cap_record hdr;               /*  0 */
+    ie_octet_run call_id;         /* 16: element 0x10 */
+    int32_t reserved;             /* 24 */
+    int32_t count;                /* 28 */
+    party_number_entry *entries;  /* 32 */
+    ie_octet_run run7c;           /* 36 */
+} cap58_conf_record;
+
+/* Positive acknowledgement of C_3PM_CONF (44 octets and the entries; an
+ * entry takes its element 0x0a only when its number begins "####"). */
+typedef struct c3pm_conf_record {
+    cap_record hdr;               /*  0 */
+    ie_octet_run call_id;         /* 16: element 0x10 */
+    int32_t reserved;             /* 24 */
+    int32_t count;                /* 28 */
+    number_entry *entries;        /* 32 */
+    ie_octet_run run7c;           /* 36 */
+} c3pm_conf_record;
+
+/* Positive acknowledgement of C_3PMC_CONF (60 octets). */
+typedef struct c3pmc_conf_record {
+    cap_record hdr;           /*  0 */
+    ie_octet_run call_id;     /* 16: element 0x10 */
+    int32_t reserved1;        /* 24 */
+    ie_party party;           /* 28 */
+    int32_t reserved2;        /* 40 */
+    ie_number number;         /* 44: element 0x0c */
+    ie_octet_run run7c;       /* 52 */
+} c3pmc_conf_record;
+
+/* Positive acknowledgement of capability 40 (52 octets). */
+typedef struct cap40_conf_record {
+    cap_record hdr;           /*  0 */
+    ie_octet_run call_id;     /* 16: element 0x10 */
+    int32_t reserved1;        /* 24 */
+    ie_party party;           /* 28 */
+    int32_t reserved2;        /* 40 */
+    ie_octet_run run7c;       /* 44 */
+} cap40_conf_record;
+
+/* Request C_3PCE (32 octets). */
+typedef struct c3pce_record {
+    cap_record hdr;           /*  0 */
+    int32_t cause;            /* 16: UBIX_ABSENT when there is none */
+    ie_octet_run call_id;     /* 20: element 0x10 */
+    int32_t reserved;         /* 28 */
+} c3pce_record;
+
+/* Positive acknowledgement of C_RF_CONF (20 octets). */
+typedef struct rf_conf_record {
+    cap_record hdr;           /*  0 */
+    int32_t value;            /* 16: the integer of the first element 0x49, 0 without one */
+} rf_conf_record;
+
+/* Requests of capabilities 72 and 83 (2108 octets). */
+typedef struct cap72_record {
+    cap_record hdr;           /*  0 */
+    ie_octet_run call_id;     /* 16: element 0x10 */
+    int32_t reserved1;        /* 24 */
+    int32_t cause;            /* 28 */
+    int32_t reserved2[7];     /* 32 */
+    uint8_t area[2048];       /* 60: the call identity's octets */
+} cap72_record;
+
+/* Request of capability 73 (2072 octets). */
+typedef struct cap73_record {
+    cap_record hdr;           /*  0 */
+    char *item19_text;        /* 16 */
+    int32_t reserved;         /* 20 */
+    uint8_t area[2048];       /* 24: the text */
+} cap73_record;
+
+/* Positive acknowledgements of capabilities 76 and 78 and the negative
+ * acknowledgement of capability 76 (2072 octets); without causes the count
+ * is 0 and the pointer null. */
+typedef struct cause_list_record {
+    cap_record hdr;           /*  0 */
+    int32_t count;            /* 16 */
+    cause_entry *entries;     /* 20 */
+    uint8_t area[2048];       /* 24: the entries and their texts */
+} cause_list_record;
+
+/* Positive acknowledgement of capability 85 (2072 octets). */
+typedef struct cap85_conf_record {
+    cap_record hdr;           /*  0 */
+    int32_t status;           /* 16: 200 */
+    int32_t item48;           /* 20 */
+    uint8_t reserved[2048];   /* 24 */
+} cap85_conf_record;
 
 /* ---- exported data ---------------------------------------------------- */
 extern int32_t errnos[257];

@@ -149,21 +149,21 @@ AT(cap71_record, counted.discriminator, 56);
 AT(cap71_record, counted.octets, 60);
 SIZE(cap71_record, 64);
 
-AT(cap72_record, call_id.octets, 16);
-AT(cap72_record, call_id.count, 20);
-AT(cap72_record, cause, 28);
-AT(cap72_record, value, 32);
-AT(cap72_record, user_data.count, 36);
-AT(cap72_record, user_data.discriminator, 40);
-AT(cap72_record, user_data.octets, 44);
-AT(cap72_record, counted.count, 48);
-AT(cap72_record, counted.discriminator, 52);
-AT(cap72_record, counted.octets, 56);
-SIZE(cap72_record, 60);
+AT(cap72_send_record, call_id.octets, 16);
+AT(cap72_send_record, call_id.count, 20);
+AT(cap72_send_record, cause, 28);
+AT(cap72_send_record, value, 32);
+AT(cap72_send_record, user_data.count, 36);
+AT(cap72_send_record, user_data.discriminator, 40);
+AT(cap72_send_record, user_data.octets, 44);
+AT(cap72_send_record, counted.count, 48);
+AT(cap72_send_record, counted.discriminator, 52);
+AT(cap72_send_record, counted.octets, 56);
+SIZE(cap72_send_record, 60);
 
-AT(cap73_record, text, 16);
-AT(cap73_record, value, 20);
-SIZE(cap73_record, 24);
+AT(cap73_send_record, text, 16);
+AT(cap73_send_record, value, 20);
+SIZE(cap73_send_record, 24);
 
 AT(cap75_record, count, 16);
 AT(cap75_record, texts, 20);

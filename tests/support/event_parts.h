@@ -87,6 +87,37 @@ inline bytes code_int(uint8_t code, uint32_t value)
     return element(0x46, cat({{static_cast<uint8_t>(0x80 | code)}, groups(value)}));
 }
 
+inline bytes call_id(const bytes &octets)
+{
+    return element(0x10, octets);
+}
+inline bytes party(uint32_t v)
+{
+    return element(0x44, groups(v));
+}
+inline bytes counted(uint8_t code, uint32_t v)
+{
+    return element(0x17, cat({{static_cast<uint8_t>(0x80 | code)}, groups(v)}));
+}
+// Element 0x0a: value 1 and the two texts.
+inline bytes two_texts(const std::string &t1, const std::string &t2)
+{
+    return element(0x0a, cat({{0x88}, ended(t1), ended(t2)}));
+}
+inline bytes display(const std::string &text)
+{
+    return element(0x7b, cat({{0x80, 0x80, 0x80, 0x80}, ended(text)}));
+}
+
+// A 16-bit display copy as it lies in a record, up to its terminating 0.
+inline std::u16string wide(const uint16_t *p)
+{
+    std::u16string s;
+    while (p != nullptr && *p != 0)
+        s += static_cast<char16_t>(*p++);
+    return s;
+}
+
 // The data part 0x02 0x01 op 0x40, the content length and the elements.
 inline bytes data_part(std::initializer_list<bytes> elements, uint8_t op = 0xB5)
 {

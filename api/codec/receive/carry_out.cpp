@@ -117,6 +117,11 @@ int rcv_carry_out(rcv_msg &m, int p)
     put_i32(m.buf, offsetof(cap_record, primitive_type), r.type);
     need(m, static_cast<uint32_t>(r.min_len));
     const int n = write_body(r, m);
+    // A decoder given the association answers a message it cannot read by
+    // aborting the association toward the switch, which frees it: it is
+    // neither marked nor freed again.
+    if (r.with_association && get_field<int32_t>(m.buf, offsetof(cap_record, capability)) == C_ABORT)
+        return n;
     if (r.pending_after != 0)
         cluster_set_pending(m.d, m.cl, m.snap.aseid, r.pending_after);
     if (r.assoc == RA_FREED)

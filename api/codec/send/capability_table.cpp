@@ -116,7 +116,7 @@ const send_row send_table[] = {
     row(71, CL_OPEN_67, encoded(C_REQUEST, 125, 0xD6, sizeof(cap71_record), encode_cap71)),
     row(72, CL_OPEN_67, encoded(C_REQUEST, 126, 0xD7, CAP72_MIN, encode_cap72)),
     row(73, CL_OPEN_67,
-        text_first(encoded(C_REQUEST, 128, 0xD8, CAP73_MIN, encode_cap73), offsetof(cap73_record, text))),
+        text_first(encoded(C_REQUEST, 128, 0xD8, CAP73_MIN, encode_cap73), offsetof(cap73_send_record, text))),
     row(75, CL_OPEN_67, encoded(C_REQUEST, 131, 0xD9, sizeof(cap75_record), encode_cap75)),
     row(77, CL_OPEN_67, encoded(C_REQUEST, 134, 0xDA, sizeof(cap75_record), encode_cap75)),
     row(79, CL_OPEN_67, encoded(C_REQUEST, 137, 0xDB, sizeof(cap79_record), encode_cap79)),

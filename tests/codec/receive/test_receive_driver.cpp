@@ -246,7 +246,7 @@ TEST(ReceiveDriver, DriverWrittenRecords)
         {69, cause_91, 0, 24, 24, {161, 15}, true},             // abort from the switch
         {72, cause_91, 7, 24, 24, {7, 15}, true},               // negative value query: the item
         {120, {}, 0, 20, 20, {UBIX_ABSENT}, false},             // no value
-        {135, cause_91, 0, 2072, 2072, {15}, false},            // its record is 2072 octets
+        {135, cause_91, 0, sizeof(cause_list_record), sizeof(cause_list_record), {15}, false},  // the list record
         {74, {}, 1, sizeof(cap37_conf_record), 16, {0, 0}, false},  // list without a list
     };
     for (auto &c : cases) {

@@ -463,10 +463,10 @@ TEST_F(SendDriver, Capability73TestsItsTextBeforeTheLength)
 {
     switch_cluster(9741, 9741, 67);
     std::vector<uint8_t> buf(2108, 0);
-    cap73_record r{{73, C_REQUEST, 9741, 0}, nullptr, 0};
+    cap73_send_record r{{73, C_REQUEST, 9741, 0}, nullptr, 0};
     std::memcpy(buf.data(), &r, sizeof r);
     auto *rec = reinterpret_cast<cap_record *>(buf.data());
-    EXPECT_EQ(send(rec, offsetof(cap73_record, text) + sizeof(char *) - 1), -1);
+    EXPECT_EQ(send(rec, offsetof(cap73_send_record, text) + sizeof(char *) - 1), -1);
     EXPECT_EQ(code(), C_BADLNG);  // the pointer is not in the buffer: nothing is read
     EXPECT_EQ(send(rec, sizeof r), -1);
     EXPECT_EQ(code(), C_BADPMATCH);  // null text, before the length test
@@ -490,7 +490,7 @@ TEST_F(SendDriver, SessionRowsNeedAnAssociationOfCapability67)
     cluster *c = find_appcl(d, 9750);
     ASSERT_NE(c, nullptr);
     line();
-    cap72_record r{{72, C_REQUEST, 9750, 0}, {nullptr, 0}, 0, 25, UBIX_ABSENT, {}, {}};
+    cap72_send_record r{{72, C_REQUEST, 9750, 0}, {nullptr, 0}, 0, 25, UBIX_ABSENT, {}, {}};
     std::vector<uint8_t> buf(2108, 0);
     std::memcpy(buf.data(), &r, sizeof r);
     auto *rec = reinterpret_cast<cap_record *>(buf.data());

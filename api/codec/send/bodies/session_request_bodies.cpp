@@ -55,7 +55,7 @@ void encode_cap71(send_job &job)
 
 void encode_cap72(send_job &job)
 {
-    const auto &r = request_as<cap72_record>(job);
+    const auto &r = request_as<cap72_send_record>(job);
     put_cause_element(job.dp, r.cause);
     put_call_id_element(job.dp, r.call_id.octets, r.call_id.count);
     put_user_data(job.dp, r.user_data);
@@ -68,7 +68,7 @@ void encode_cap72(send_job &job)
 // The driver has refused a null text already (before the length test).
 void encode_cap73(send_job &job)
 {
-    const auto &r = request_as<cap73_record>(job);
+    const auto &r = request_as<cap73_send_record>(job);
     if (!text_non_empty(r.text))
         unwind(C_BADVALUE);
     put_locking_shift(job.dp);

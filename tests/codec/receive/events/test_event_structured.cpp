@@ -20,27 +20,6 @@ int code()
     return static_cast<int>(ubixGetErrno(nullptr));
 }
 
-bytes call_id(const bytes &octets)
-{
-    return element(0x10, octets);
-}
-bytes party(uint32_t v)
-{
-    return element(0x44, groups(v));
-}
-bytes counted(uint8_t code, uint32_t v)
-{
-    return element(0x17, cat({{static_cast<uint8_t>(0x80 | code)}, groups(v)}));
-}
-// Element 0x0a: value 1 and the two texts.
-bytes two_texts(const std::string &t1, const std::string &t2)
-{
-    return element(0x0a, cat({{0x88}, ended(t1), ended(t2)}));
-}
-bytes display(const std::string &text)
-{
-    return element(0x7b, cat({{0x80, 0x80, 0x80, 0x80}, ended(text)}));
-}
 // Element 0x52 of code `code` with its value octets as they arrive.
 bytes value52(uint8_t code, const bytes &octets)
 {

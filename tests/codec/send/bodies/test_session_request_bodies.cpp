@@ -70,18 +70,18 @@ TEST(SessionRequestBodies, Cap71)
 TEST(SessionRequestBodies, Cap72And83)
 {
     for (int32_t cap : {72, 83}) {
-        struct { const char *name; std::function<void(cap72_record &)> set; int code; bytes want; } cases[] = {
-            {"cause and codeset 0 only", [](cap72_record &r) { r.cause = 25; r.value = UBIX_ABSENT; r.call_id = {cid, 2}; r.user_data = {2, 4, ud}; },
+        struct { const char *name; std::function<void(cap72_send_record &)> set; int code; bytes want; } cases[] = {
+            {"cause and codeset 0 only", [](cap72_send_record &r) { r.cause = 25; r.value = UBIX_ABSENT; r.call_id = {cid, 2}; r.user_data = {2, 4, ud}; },
              0, cat({{0x08, 0x02, 0x80, 0x90}, CID, UD})},
-            {"value and counted run", [](cap72_record &r) { r.cause = 25; r.value = 1; r.counted = {3, 9, run57}; },
+            {"value and counted run", [](cap72_send_record &r) { r.cause = 25; r.value = 1; r.counted = {3, 9, run57}; },
              0, cat({{0x08, 0x02, 0x80, 0x90, 0x96, 0x49, 0x02, 0xAB, 0x81}, RUN57})},
-            {"counted run alone shifts", [](cap72_record &r) { r.cause = 25; r.value = UBIX_ABSENT; r.counted = {3, 9, run57}; },
+            {"counted run alone shifts", [](cap72_send_record &r) { r.cause = 25; r.value = UBIX_ABSENT; r.counted = {3, 9, run57}; },
              0, cat({{0x08, 0x02, 0x80, 0x90, 0x96}, RUN57})},
-            {"cause never sent", [](cap72_record &r) { r.cause = 48; r.value = UBIX_ABSENT; }, C_BADVALUE, {}},
-            {"value 0", [](cap72_record &r) { r.cause = 25; r.value = 0; }, C_BADVALUE, {}},
+            {"cause never sent", [](cap72_send_record &r) { r.cause = 48; r.value = UBIX_ABSENT; }, C_BADVALUE, {}},
+            {"value 0", [](cap72_send_record &r) { r.cause = 25; r.value = 0; }, C_BADVALUE, {}},
         };
         for (auto &c : cases)
-            check<cap72_record>(cap, c.name, c.set, c.code, c.want);
+            check<cap72_send_record>(cap, c.name, c.set, c.code, c.want);
     }
 }
 
@@ -95,7 +95,7 @@ TEST(SessionRequestBodies, Cap73)
         {empty, 1, C_BADVALUE, {}},
     };
     for (auto &c : cases)
-        check<cap73_record>(73, "", [&](cap73_record &r) { r.text = c.text; r.value = c.value; }, c.code, c.want);
+        check<cap73_send_record>(73, "", [&](cap73_send_record &r) { r.text = c.text; r.value = c.value; }, c.code, c.want);
 }
 
 TEST(SessionRequestBodies, Cap75And77)
