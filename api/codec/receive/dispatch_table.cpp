@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "codec/receive/events/event_report.h"
+#include "codec/receive/value_query/vq_conf.h"
+#include "codec/receive/value_query/vq_resp.h"
 #include "ubix.h"
 
 namespace {
@@ -87,11 +89,11 @@ constexpr rcv_row rows[] = {
     {.primitive = 69, .capability = C_ABORT, .type = C_REQUEST, .body = RB_ABORT, .assoc = RA_FREED,
      .min_len = ABORT_RECORD, .result = ABORT_RECORD},
     {.primitive = 70, .capability = C_VQ_CONF, .type = C_POS_ACK, .body = RB_VQ_CONF, .assoc = RA_FREED,
-     .min_len = NAK_RECORD, .decoder = nullptr /* rcv_vq_conf */},
+     .min_len = NAK_RECORD, .decoder = rcv_vq_conf},
     {.primitive = 72, .capability = C_VQ_CONF, .type = C_NEG_ACK, .body = RB_VQ_NAK, .assoc = RA_FREED,
      .min_len = VQ_NAK_RECORD, .result = VQ_NAK_RECORD},
     {.primitive = 73, .capability = C_VQ_RESP, .type = C_REQUEST, .body = RB_DECODER, .assoc = RA_KEPT,
-     .decoder = nullptr /* rcv_vq_resp */, .with_association = true},
+     .decoder = rcv_vq_resp, .with_association = true},
     {.primitive = 74, .capability = 37, .type = C_POS_ACK, .body = RB_LIST_CONF, .assoc = RA_KEPT,
      .pending_after = 36, .decoder = nullptr /* rcv_cap37_conf */, .with_association = true},
     {.primitive = 76, .capability = 37, .type = C_NEG_ACK, .body = RB_CAUSE, .assoc = RA_FREED,

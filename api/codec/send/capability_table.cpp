@@ -1,5 +1,7 @@
 #include "codec/send/capability_table.h"
 
+#include "codec/send/bodies/value_query.h"
+
 #include <cstddef>
 #include <iterator>
 
@@ -64,6 +66,7 @@ const send_row send_table[] = {
     row(C_RT_SEL, CL_OPEN_29, encoded(C_REQUEST, 64, 0xB7, 96, nullptr),
         cause(C_NEG_ACK, 62, 0xB0, NAK, NAK_CAUSE, CTL + NAK)),
     row(C_SV_CONF, CL_OPEN, no_data(66, 0), cause(C_NEG_ACK, 68, 0x8D, NAK, NAK_CAUSE, 0)),
+    row(C_VQ_REQ, CL_NEW, encoded(C_REQUEST, 71, 0x8C, sizeof(vq_record), value_query_body)),
     pending_row(67, CL_NEW, 67, plain(C_REQUEST, 121, 0xD3)),
 };
 
