@@ -225,9 +225,9 @@ int conf13(decode_frame &f)
         r->state = 0x91;
         return frame_result(f);
     }
-    frame_need(f, CONF13_LENGTH);
     if (code_octet(f, 8, REQUIRED) != STATE_OFF)
         malformed();
+    frame_need(f, CONF13_LENGTH);  // known to be this form only now
     r->state = 0x90;
     return fixed_length(f, CONF13_LENGTH);
 }
