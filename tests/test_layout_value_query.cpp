@@ -1,10 +1,13 @@
 // build: ilp32
 // The value query records have exactly the documented layout in the 32-bit
-// build: offsets, sizes and the heap starts that follow from them.
+// build: offsets and sizes, and where decoded arrays and texts start.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
+#include "codec/receive/value_query/vq_buffers.h"
+#include "codec/receive/value_query/vq_conf.h"
+#include "codec/receive/value_query/vq_resp.h"
 #include "ubix.h"
 
 #define AT(type, field, off) static_assert(offsetof(type, field) == (off), #type "." #field)
@@ -165,10 +168,43 @@ AT(vq_call_id_list, entries, 20);
 AT(vq_call_id_list, count, 24);
 SIZE(vq_call_id_list, 28);
 
-TEST(LayoutValueQuery, RecordsMatchTheDocumentedOffsets)
+namespace {
+
+vq_decoded conf(int32_t item, const bytes &d, unsigned len)
 {
-    // The assertions above are checked when this file compiles; the value
-    // list's arrays in the heap follow from them.
-    EXPECT_EQ(sizeof(ie_value) * UBIX_VQ_VALUES, 32u);
-    EXPECT_EQ(sizeof(uint16_t *) * UBIX_VQ_VALUES, 32u);
+    return vq_decode(rcv_vq_conf, nullptr, C_VQ_CONF, C_POS_ACK, item, d, len);
+}
+vq_decoded resp(const bytes &d)
+{
+    cluster c{};
+    return vq_decode(rcv_vq_resp, &c, C_VQ_RESP, C_REQUEST, 0, d, 4000);
+}
+// The offset of p in the decoded buffer.
+long at(const vq_decoded &r, const void *p)
+{
+    return static_cast<const uint8_t *>(p) - r.mem.data();
+}
+
+} // namespace
+
+TEST(LayoutValueQuery, ArraysAndTextsStartWhereTheRecordFormatPutsThem)
+{
+    const vq_decoded list = resp(vq_data({shift(), value52(1, ended("a"))}));
+    ASSERT_GT(list.n, 0);
+    EXPECT_EQ(at(list, list.as<vq_value_list>().codes), 40);
+    EXPECT_EQ(at(list, list.as<vq_value_list>().values), 48);
+    EXPECT_EQ(at(list, list.as<vq_value_list>().texts), 80);
+    EXPECT_EQ(at(list, list.as<vq_value_list>().values[0].text), 112);
+
+    const vq_decoded items = resp(vq_data({shift(), text_item(3, "a")}));
+    EXPECT_EQ(at(items, items.as<vq_item_list>().entries), 32);
+    const vq_decoded ids = resp(vq_data({element(0x10, {1, 2})}));
+    EXPECT_EQ(at(ids, ids.as<vq_call_id_list>().entries), 28);
+
+    const vq_decoded c8 = conf(8, vq_data({element(0x10, {1}), element(0x44, {0x81}), element(0x47, {0x81})}), 100);
+    EXPECT_EQ(at(c8, c8.as<vq_conf8_record>().entries), 28);
+    const vq_decoded c10 = conf(10, vq_data({text_item(19, "t")}), 2084);
+    EXPECT_EQ(at(c10, c10.as<vq_conf10_record>().value.text), 36);
+    const vq_decoded c18 = conf(18, vq_data({code_int(0, 0), item(6, 1), text_item(3, "t"), item(7, 2)}), 4492);
+    EXPECT_EQ(at(c18, c18.as<vq_conf18_record>().second_value.text), 2444);
 }

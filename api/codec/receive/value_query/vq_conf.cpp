@@ -330,6 +330,7 @@ constexpr std::size_t SCRATCH_SIZE = SCRATCH_READS * 256;
 int rcv_vq_conf(const cluster *, void *buf, void *buf_end, const uint8_t *data, const uint8_t *data_end)
 {
     decode_frame f = frame_start(buf, buf_end, data, data_end);
+    frame_need(f, sizeof(vq_record));  // the item, written by the driver
     const auto item = static_cast<uint32_t>(frame_record<vq_record>(f)->item);
     if (item > static_cast<uint32_t>(LAST_ITEM) || forms[item].decode == nullptr)
         return vq_malformed(nullptr, buf, buf_end);
