@@ -1414,6 +1414,335 @@ typedef struct cap85_conf_record {
     uint8_t reserved[2048];   /* 24 */
 } cap85_conf_record;
 
+/* ---- value query records -------------------------------------------------
+ * C_VQ_REQ asks the switch for a value; the query item at offset 16 picks
+ * the record form. The switch answers with C_VQ_CONF (decoded by the query
+ * item of the request) and, for some items, with C_VQ_RESP records in one of
+ * three layouts. Texts, octet runs and arrays of a received record lie in
+ * the caller's buffer behind its fixed part. */
+
+/* A value query with no field of its own, and a confirmation without
+ * values (items 1, 5, 6, 7, 14, 17, 20 sent; items 5, 6, 14 received)
+ * (20 octets). */
+typedef struct vq_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: the query item */
+} vq_record;
+
+/* ---- requests ---- */
+
+/* Items 0, 2, 6, 8, 10 to 13, 19, 22 and 23 (24 octets). */
+typedef struct vq_text_req {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    char *text;               /* 20: required */
+} vq_text_req;
+
+/* Item 3 (28 octets). */
+typedef struct vq_two_texts_req {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    char *text1;              /* 20: item 0x81, required */
+    char *text2;              /* 24: item 0x83, required */
+} vq_two_texts_req;
+
+/* The marker of item 4 that asks for the flag element 0x4d 0xA3. */
+#define UBIX_VQ4_MARKER ((int32_t)0xAACCAACC)
+
+/* Item 4 (28 octets). */
+typedef struct vq_text_marker_req {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    char *text;               /* 20: required */
+    int32_t marker;           /* 24: UBIX_VQ4_MARKER or anything else */
+} vq_text_marker_req;
+
+/* Items 15 and 18: an item code and a text (28 octets). */
+typedef struct vq_code_text_req {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t code;             /* 20: item 15: the item octet less bit 7;
+                                     item 18: 3 or 19 */
+    char *text;               /* 24: required */
+} vq_code_text_req;
+
+/* Items 9 and 16: a call identity (32 octets). */
+typedef struct vq_call_id_req {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    ie_octet_run call_id;     /* 20: count 0 (none), 2 or 4 */
+    int32_t reserved;         /* 28 */
+} vq_call_id_req;
+
+/* Item 14 (52 octets). */
+typedef struct vq_item14_req {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t first_code;       /* 20: 1, 3, 9 or 12 */
+    int32_t second_code;      /* 24: 1, 3, 9, 12 or 19: the text's item and
+                                     the bitmap's extent */
+    char *text;               /* 28: required */
+    int32_t wide_range;       /* 32: non-zero: `number` may reach 30, else 4 */
+    int32_t number;           /* 36: UBIX_ABSENT or 0 .. 4 / 0 .. 30 */
+    int32_t octet_value;      /* 40: UBIX_ABSENT or 0 .. 255 */
+    int32_t bit_count;        /* 44: octets at `bits` */
+    uint8_t *bits;            /* 48: one octet a bit: bits 3-6 the bitmap
+                                     octet, bits 0-2 the bit in it */
+} vq_item14_req;
+
+/* ---- confirmations (C_VQ_CONF) ---- */
+
+/* Item 0 (32 octets). */
+typedef struct vq_conf0_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t code4;            /* 20 */
+    int32_t code5;            /* 24 */
+    int32_t code3;            /* 28 */
+} vq_conf0_record;
+
+/* Items 1 and 2 (28 octets): the flagged values of flags 0x20 and 0x40,
+ * UBIX_ABSENT when the flag is clear. */
+typedef struct vq_flags_conf {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t flag20;           /* 20 */
+    int32_t flag40;           /* 24 */
+} vq_flags_conf;
+
+/* Item 3 (40 octets). */
+typedef struct vq_conf3_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t item7;            /* 20 */
+    int32_t item6;            /* 24 */
+    int32_t item24;           /* 28 */
+    int32_t item28;           /* 32 */
+    int32_t item29;           /* 36 */
+} vq_conf3_record;
+
+/* Item 4 (28 octets). */
+typedef struct vq_conf4_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t item7;            /* 20 */
+    int32_t item30;           /* 24: mapped, UBIX_ABSENT when not sent */
+} vq_conf4_record;
+
+/* Item 7 (44 octets). */
+typedef struct vq_conf7_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    ie_six_values values;     /* 20 */
+} vq_conf7_record;
+
+/* One entry of item 8 (36 octets). */
+typedef struct vq_party_event_entry {
+    ie_octet_run run;         /*  0: element 0x10 */
+    int32_t reserved1;        /*  8 */
+    ie_party party;           /* 12: element 0x44 */
+    int32_t reserved2;        /* 24 */
+    int32_t event_kind;       /* 28: element 0x47 */
+    int32_t reserved3;        /* 32 */
+} vq_party_event_entry;
+
+/* Item 8 (28 octets and the entries). */
+typedef struct vq_conf8_record {
+    cap_record hdr;                 /*  0 */
+    int32_t item;                   /* 16 */
+    int32_t count;                  /* 20 */
+    vq_party_event_entry *entries;  /* 24 */
+} vq_conf8_record;
+
+/* One entry of item 9 (24 octets). */
+typedef struct vq_party_number_entry {
+    ie_party party;           /*  0: element 0x44 */
+    int32_t reserved;         /* 12 */
+    ie_number number;         /* 16: element 0x0c */
+} vq_party_number_entry;
+
+/* Item 9 (28 octets and the entries). */
+typedef struct vq_conf9_record {
+    cap_record hdr;                  /*  0 */
+    int32_t item;                    /* 16 */
+    int32_t count;                   /* 20 */
+    vq_party_number_entry *entries;  /* 24 */
+} vq_conf9_record;
+
+/* Item 10 (36 octets; the record is 2084 octets long). */
+typedef struct vq_conf10_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t item_code;        /* 20: UBIX_ABSENT when none */
+    int32_t item17;           /* 24: UBIX_ABSENT unless item 17 came */
+    int32_t second_code;      /* 28: item of the value after item 17, or 0 */
+    ie_value value;           /* 32: item 19's text, or the value after item 17 */
+} vq_conf10_record;
+
+/* Items 11 and 12 (24 octets). */
+typedef struct vq_state_conf {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t state;            /* 20: item 11: 16 or 0; item 12: 129 or 128 */
+} vq_state_conf;
+
+/* Item 13 (32 octets; 2080 without a number). */
+typedef struct vq_conf13_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t state;            /* 20: 145 with a number, else 144 */
+    ie_number number;         /* 24: element 0x76 */
+} vq_conf13_record;
+
+/* Item 15 (36 octets; the record is 2084 octets long). */
+typedef struct vq_conf15_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t item_code;        /* 20 */
+    char *item_text;          /* 24: null when no text came */
+    char *value_text;         /* 28: element 0x52, null when none */
+    uint16_t *value_wide;     /* 32: its 16-bit copy */
+} vq_conf15_record;
+
+/* Item 16 (28 octets; the record is 2076 octets long). */
+typedef struct vq_conf16_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    ie_octet_run run;         /* 20: element 0x7c */
+} vq_conf16_record;
+
+/* Item 17 (88 octets): the text lies inside the record. */
+typedef struct vq_conf17_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t number;           /* 20 */
+    char text[64];            /* 24: zero-terminated */
+} vq_conf17_record;
+
+/* One entry of item 18 (12 octets). */
+typedef struct vq_flagged_text_entry {
+    int32_t flags_low;        /*  0: bits 0-4 of the flags octet */
+    int32_t flags_high;       /*  4: bits 5 and 6 */
+    char *text;               /*  8 */
+} vq_flagged_text_entry;
+
+#define UBIX_VQ18_ENTRIES 200
+
+/* Item 18 (2444 octets; the record is 4492 octets long). */
+typedef struct vq_conf18_record {
+    cap_record hdr;           /*   0 */
+    int32_t item;             /*  16 */
+    int32_t item_code;        /*  20 */
+    ie_value value;           /*  24 */
+    ie_value second_value;    /*  28 */
+    int32_t item7;            /*  32 */
+    int32_t item24;           /*  36 */
+    int32_t count;            /*  40: -1 until the count element is read */
+    vq_flagged_text_entry entries[UBIX_VQ18_ENTRIES];  /* 44 */
+} vq_conf18_record;
+
+/* Item 19 (36 octets; the record is 2084 octets long). */
+typedef struct vq_conf19_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t state4;           /* 20: 0x81 or 0x80 */
+    int32_t state8;           /* 24: 0x91 or 0x90 */
+    int32_t state16;          /* 28: 0xA1 or 0xA0 */
+    int32_t state32;          /* 32: 0xB1 or 0xB0 */
+} vq_conf19_record;
+
+/* Item 20 (48 octets). */
+typedef struct vq_conf20_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    int32_t code8;            /* 20 */
+    ie_six_values values;     /* 24 */
+} vq_conf20_record;
+
+/* One entry of item 22 (44 octets). */
+typedef struct vq_item22_entry {
+    char *text1;              /*  0: element 0x54 of first octet 1 */
+    int32_t item38;           /*  4 */
+    char *text2;              /*  8 */
+    char *text3;              /* 12 */
+    char *text4;              /* 16 */
+    int32_t item31;           /* 20 */
+    int32_t item33;           /* 24 */
+    int32_t item32;           /* 28 */
+    int32_t item34;           /* 32 */
+    int32_t item35;           /* 36 */
+    int32_t item36;           /* 40 */
+} vq_item22_entry;
+
+/* Item 22 (32 octets and the entries; the record is 2080 octets long). */
+typedef struct vq_conf22_record {
+    cap_record hdr;             /*  0 */
+    int32_t item;               /* 16 */
+    int32_t item30;             /* 20: mapped */
+    int32_t count;              /* 24 */
+    vq_item22_entry *entries;   /* 28: null when count is not positive */
+} vq_conf22_record;
+
+/* Item 23 (52 octets; the record is 2100 octets long). */
+typedef struct vq_conf23_record {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16 */
+    ie_octet_run run;         /* 20: element 0x10 */
+    int32_t reserved;         /* 28 */
+    int32_t selection;        /* 32: 0 to 4 */
+    char *item3_text;         /* 36 */
+    char *item19_text;        /* 40 */
+    int32_t item56;           /* 44 */
+    int32_t item59;           /* 48 */
+} vq_conf23_record;
+
+/* ---- responses (C_VQ_RESP) ---- */
+
+#define UBIX_VQ_VALUES 8
+
+/* Value list, item 14 (40 octets and the arrays). */
+typedef struct vq_value_list {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: 14 */
+    int32_t count;            /* 20: values received */
+    int32_t item_row;         /* 24: the row of value kinds the request chose */
+    uint8_t *codes;           /* 28: UBIX_VQ_VALUES value codes */
+    ie_value *values;         /* 32: a number, or a pointer to a text */
+    uint16_t **texts;         /* 36: 16-bit copies of the texts, null for numbers */
+} vq_value_list;
+
+/* One entry of an item list (20 octets). */
+typedef struct vq_item_entry {
+    char *item3_text;         /*  0 */
+    char *item19_text;        /*  4 */
+    int32_t item46_bit0;      /*  8: UBIX_ABSENT when item 46 is 0 or not sent */
+    int32_t item46_rest;      /* 12: item 46 shifted right by one */
+    int32_t item47;           /* 16 */
+} vq_item_entry;
+
+/* Item list, item 6 (32 octets and the entries). */
+typedef struct vq_item_list {
+    cap_record hdr;           /*  0 */
+    int32_t item;             /* 16: 6 */
+    int32_t count;            /* 20 */
+    vq_item_entry *entries;   /* 24 */
+    char *first_text;         /* 28: the first entry's item-3 text */
+} vq_item_list;
+
+/* One entry of a call identity list (12 octets). */
+typedef struct vq_call_id_entry {
+    ie_octet_run run;         /*  0: element 0x10 */
+    int32_t reserved;         /*  8: 0 */
+} vq_call_id_entry;
+
+/* Call identity list, item 5 (28 octets and the entries). */
+typedef struct vq_call_id_list {
+    cap_record hdr;              /*  0 */
+    int32_t item;                /* 16: 5 */
+    vq_call_id_entry *entries;   /* 20 */
+    int32_t count;               /* 24 */
+} vq_call_id_list;
+
 /* ---- exported data ---------------------------------------------------- */
 extern int32_t errnos[257];
 extern uint32_t tls_index1;   /* key of the running call's context */

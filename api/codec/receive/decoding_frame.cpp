@@ -24,13 +24,18 @@ const uint8_t *skip(const uint8_t *p, const uint8_t *end, long n)
 
 } // namespace
 
-const uint8_t *skip_to_ies(const uint8_t *data, const uint8_t *data_end)
+const uint8_t *skip_data_header(const uint8_t *data, const uint8_t *data_end)
 {
     const uint8_t *p = data;
     if (p < data_end && *p == 0x30)
         p = skip_length(p + 1, data_end);
     p = skip(p, data_end, 4);
-    p = skip_length(p, data_end);
+    return skip_length(p, data_end);
+}
+
+const uint8_t *skip_to_ies(const uint8_t *data, const uint8_t *data_end)
+{
+    const uint8_t *p = skip_data_header(data, data_end);
     if (p < data_end && *p == IE_SHIFT_6)
         ++p;
     return p;

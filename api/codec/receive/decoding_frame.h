@@ -68,3 +68,7 @@ int frame_result(const decode_frame &f);
 // optional locking shift 0x96. Never past data_end: a data part shorter than
 // its header gives data_end, where no element is found.
 const uint8_t *skip_to_ies(const uint8_t *data, const uint8_t *data_end);
+
+// The element part of a received data part as skip_to_ies finds it, but
+// before its optional locking shift: where that octet would stand.
+const uint8_t *skip_data_header(const uint8_t *data, const uint8_t *data_end);

@@ -9,6 +9,8 @@
 #include "codec/receive/acks/list_acks.h"
 #include "codec/receive/events/event_report.h"
 #include "codec/receive/switch_requests/switch_requests.h"
+#include "codec/receive/value_query/vq_conf.h"
+#include "codec/receive/value_query/vq_resp.h"
 #include "ubix.h"
 
 namespace {
@@ -23,8 +25,6 @@ constexpr int16_t CAUSE_LIST_RECORD = sizeof(cause_list_record);  // capabilitie
 constexpr int16_t CAP73_RECORD = sizeof(cap73_record);
 constexpr int16_t CAP72_RECORD = sizeof(cap72_record);  // capabilities 72 and 83
 
-// Decoders written "nullptr /* name */" are not built yet; their rows act
-// as primitives without a row until they are.
 constexpr rcv_row rows[] = {
     {.primitive = 20, .capability = C_3PCC_CONF, .type = C_POS_ACK, .body = RB_HEADER, .assoc = RA_FREED,
      .min_len = HEADER_RECORD, .result = HEADER_RECORD},
@@ -93,11 +93,11 @@ constexpr rcv_row rows[] = {
     {.primitive = 69, .capability = C_ABORT, .type = C_REQUEST, .body = RB_ABORT, .assoc = RA_FREED,
      .min_len = ABORT_RECORD, .result = ABORT_RECORD},
     {.primitive = 70, .capability = C_VQ_CONF, .type = C_POS_ACK, .body = RB_VQ_CONF, .assoc = RA_FREED,
-     .min_len = NAK_RECORD, .decoder = nullptr /* rcv_vq_conf */},
+     .min_len = NAK_RECORD, .decoder = rcv_vq_conf},
     {.primitive = 72, .capability = C_VQ_CONF, .type = C_NEG_ACK, .body = RB_VQ_NAK, .assoc = RA_FREED,
      .min_len = VQ_NAK_RECORD, .result = VQ_NAK_RECORD},
     {.primitive = 73, .capability = C_VQ_RESP, .type = C_REQUEST, .body = RB_DECODER, .assoc = RA_KEPT,
-     .decoder = nullptr /* rcv_vq_resp */, .with_association = true},
+     .decoder = rcv_vq_resp, .with_association = true},
     {.primitive = 74, .capability = 37, .type = C_POS_ACK, .body = RB_LIST_CONF, .assoc = RA_KEPT,
      .pending_after = 36, .decoder = rcv_cap37_conf, .with_association = true},
     {.primitive = 76, .capability = 37, .type = C_NEG_ACK, .body = RB_CAUSE, .assoc = RA_FREED,

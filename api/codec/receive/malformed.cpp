@@ -1,6 +1,7 @@
 #include "codec/receive/malformed.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "codec/send/framing.h"
 #include "codec/wire/record_fields.h"
@@ -17,9 +18,15 @@ constexpr int32_t ABORT_OP = 0xBE;
 
 int rcv_malformed(const cluster *c, void *buf, void *buf_end)
 {
+    auto *b = static_cast<uint8_t *>(buf);
+    const long room = static_cast<uint8_t *>(buf_end) - b;
+    // Whatever a decoder wrote behind the header before it gave up is
+    // cleared: every field of the abort record but its own reads 0.
+    if (room > static_cast<long>(sizeof(cap_record)))
+        std::memset(b + sizeof(cap_record), 0, static_cast<std::size_t>(room) - sizeof(cap_record));
     put_i32(buf, offsetof(cap_record, capability), C_ABORT);
     put_i32(buf, offsetof(cap_record, primitive_type), C_REQUEST);
-    if (static_cast<uint8_t *>(buf_end) - static_cast<uint8_t *>(buf) < static_cast<long>(sizeof(abort_record)))
+    if (room < static_cast<long>(sizeof(abort_record)))
         unwind(C_BADLNG);
     put_i32(buf, offsetof(abort_record, abort_origin), ORIGIN_BELOW);
     put_i32(buf, offsetof(abort_record, cause), CAUSE_MALFORMED);

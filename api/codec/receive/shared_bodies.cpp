@@ -142,3 +142,53 @@ void wide_display_copy(decode_frame &f, const char *text, uint16_t **target)
     display_to_wide(wide, text);
     *target = wide;
 }
+
+int32_t joined_groups(const char *octets, int32_t n)
+{
+    uint32_t v = 0;
+    for (int32_t i = 0; i < n; ++i)
+        v = (v << 7) | (static_cast<uint8_t>(octets[i]) & 0x7Fu);
+    return static_cast<int32_t>(v);
+}
+
+namespace {
+
+// The lowest of the bits 0x01, 0x02, 0x04, 0x08 of f that is set, 1 to 4;
+// 0 when none is.
+int32_t lowest_flag(int f)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        if (f & (1 << i))
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
+void read_selection_body(decode_frame &f, const selection_fields &d)
+{
+    const list_row rows[] = {
+        {3, d.item3_text, LIST_TEXT},
+        {19, d.item19_text, LIST_TEXT},
+        {56, d.item56, LIST_INT},
+        {59, d.item59, LIST_INT},
+        {0, nullptr, 0},
+    };
+    frame_list(f, IE_ITEM, rows);
+    ie_code_value cf{};
+    frame_read(f, IE_CODE_OCTET, REQUIRED, &cf);
+    if (cf.code != 33)
+        unwind(C_BADPMATCH);
+    const int flags = cf.value & 0x7F;
+    if (flags == 0) {
+        *d.selection = 0;
+        *d.item3_text = nullptr;
+        *d.item19_text = nullptr;
+        *d.item56 = UBIX_ABSENT;
+        *d.item59 = UBIX_ABSENT;
+        return;
+    }
+    *d.selection = lowest_flag(flags);
+    if (*d.selection == 0 || *d.item3_text == nullptr || *d.item59 == 0)
+        unwind(C_BADPMATCH);
+}

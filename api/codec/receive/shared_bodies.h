@@ -52,6 +52,29 @@ void read_item_choice_rows(decode_frame &f, item_choice_body *b, item_choice_scr
 // item 40 (tag 0) or item 55 or 56 (tag 1) is missing or 0.
 void apply_item_choice(item_choice_body *b, const item_choice_scratch &sc);
 
+// The value octets of an element 0x52 joined as 7-bit groups, most
+// significant first. Every octet counts, whatever its bit 7, and only the
+// low 32 bits of a value longer than five octets remain.
+int32_t joined_groups(const char *octets, int32_t n);
+
+// Where a selection body goes: the record fields of its values.
+struct selection_fields {
+    int32_t *selection;
+    char **item3_text;
+    char **item19_text;
+    int32_t *item56;
+    int32_t *item59;
+};
+
+// Reads a selection body: the list of elements 0x49 of items 3, 19, 56 and
+// 59, then a required element 0x4f of code 33 whose octet selects 1 to 4
+// (the lowest of its bits 0 to 3 that is set). With none of its low seven
+// bits set, the selection is 0 and the list's values are withdrawn (texts
+// null, integers UBIX_ABSENT; their copies stay on the heap). Unwinds
+// C_BADPMATCH for another code, a selection by bits 4 to 6 alone, or a
+// selection without item 3 or with item 59 missing or 0.
+void read_selection_body(decode_frame &f, const selection_fields &d);
+
 // Copies the display text `text` as 16-bit characters to the heap, at the
 // next multiple of 4, and points *target at the copy; a null text gives a
 // null target and leaves the heap alone. Unwinds C_BADLNG, writing nothing,

@@ -1,5 +1,7 @@
 #include "codec/send/capability_table.h"
 
+#include "codec/send/bodies/value_query.h"
+
 #include <cstddef>
 #include <iterator>
 
@@ -99,6 +101,7 @@ const send_row send_table[] = {
         cause(C_NEG_ACK, 62, 0xB0, NAK, NAK_CAUSE, CTL + NAK)),
     row(C_SV_CONF, CL_OPEN, no_data(66, 0), cause(C_NEG_ACK, 68, 0x8D, NAK, NAK_CAUSE, 0)),
     row(C_SV_REQ, CL_NEW, encoded(C_REQUEST, 67, 0x8D, offsetof(sv_req40_record, other_sao_id), encode_sv_req)),
+    row(C_VQ_REQ, CL_NEW, encoded(C_REQUEST, 71, 0x8C, sizeof(vq_record), value_query_body)),
     row(36, CL_NEW, encoded(C_REQUEST, 75, 0xC4, sizeof(cap36_record), encode_cap36)),
     row(39, CL_OPEN, encoded(C_REQUEST, 79, 0xC6, sizeof(cap39_record), encode_cap39)),
     row(41, CL_OPEN, encoded(C_REQUEST, 82, 0xC7, HEADER, encode_call_id_request)),

@@ -5,31 +5,6 @@
 #include "codec/wire/element_ids.h"
 #include "core/call_frame.h"
 
-namespace {
-
-// The value octets of an element 0x52 joined as 7-bit groups, most
-// significant first. Every octet counts, whatever its bit 7, and only the
-// low 32 bits of a value longer than five octets remain.
-int32_t joined_groups(const char *octets, int32_t n)
-{
-    uint32_t v = 0;
-    for (int32_t i = 0; i < n; ++i)
-        v = (v << 7) | (static_cast<uint8_t>(octets[i]) & 0x7Fu);
-    return static_cast<int32_t>(v);
-}
-
-// The flag of an element 0x4f of type 43: 1 to 4 for the lowest of the bits
-// 0x01, 0x02, 0x04, 0x08 that is set; 0 when none is.
-int32_t lowest_flag(int f)
-{
-    for (int32_t i = 0; i < 4; ++i)
-        if (f & (1 << i))
-            return i + 1;
-    return 0;
-}
-
-} // namespace
-
 int en_type14(decode_frame &f)
 {
     auto *r = frame_record<en_type14_record>(f);
@@ -101,32 +76,7 @@ int en_type30(decode_frame &f)
 int en_type43(decode_frame &f)
 {
     auto *r = frame_record<en_type43_record>(f);
-    const list_row rows[] = {
-        {3, &r->item3_text, LIST_TEXT},
-        {19, &r->item19_text, LIST_TEXT},
-        {56, &r->item56, LIST_INT},
-        {59, &r->item59, LIST_INT},
-        {0, nullptr, 0},
-    };
-    frame_list(f, IE_ITEM, rows);
-    ie_code_value cf{};
-    frame_read(f, IE_CODE_OCTET, REQUIRED, &cf);
-    if (cf.code != 33)
-        unwind(C_BADPMATCH);
-    const int flags = cf.value & 0x7F;
-    if (flags == 0) {
-        // No flag: the list's fields are withdrawn (their copies stay on
-        // the heap).
-        r->flag = 0;
-        r->item3_text = nullptr;
-        r->item19_text = nullptr;
-        r->item56 = UBIX_ABSENT;
-        r->item59 = UBIX_ABSENT;
-        return frame_result(f);
-    }
-    r->flag = lowest_flag(flags);
-    if (r->flag == 0 || r->item3_text == nullptr || r->item59 == 0)
-        unwind(C_BADPMATCH);
+    read_selection_body(f, {&r->flag, &r->item3_text, &r->item19_text, &r->item56, &r->item59});
     return frame_result(f);
 }
 

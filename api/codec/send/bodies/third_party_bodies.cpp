@@ -56,6 +56,6 @@ void encode_3psd(send_job &job)
         put_party_element(job.dp, &r.party);
     } else if (r.code != 0) {
         put_locking_shift(job.dp);
-        put_flag_element(job.dp, IE_SINGLE_CODE, (r.code & 0xFF) | 0x80);
+        put_flag_element(job.dp, IE_SELECTOR, (r.code & 0xFF) | 0x80);
     }
 }

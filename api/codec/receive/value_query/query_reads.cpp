@@ -1,0 +1,44 @@
+#include "codec/receive/value_query/query_reads.h"
+
+#include <cstring>
+
+#include "codec/receive/malformed.h"
+#include "codec/wire/decoder_heap.h"
+#include "codec/wire/element_reader.h"
+#include "core/call_frame.h"
+
+int32_t count_run(const uint8_t *p, const uint8_t *end, uint8_t id)
+{
+    int32_t n = 0;
+    int len = 0;
+    int hl = 0;
+    while (p < end && *p == id && ie_header(p, end, &len, &hl)) {
+        p += hl + len;
+        ++n;
+    }
+    return n;
+}
+
+uint8_t *heap_entries(decode_frame &f, uint64_t size, std::size_t align)
+{
+    return heap_claim(&f.heap, f.buf_end, size, align);
+}
+
+void frame_read_digits(decode_frame &f, int id, ie_number *out)
+{
+    if (read_ie(id, IE_EMPTY_DIGITS, &f.cur, f.data_end, out, &f.heap, f.buf_end) != 0)
+        unwind(C_BADPMATCH);
+}
+
+void frame_need(const decode_frame &f, std::size_t n)
+{
+    if (static_cast<std::size_t>(f.buf_end - f.buf) < n)
+        unwind(C_BADLNG);
+}
+
+int fixed_length(const decode_frame &f, int n)
+{
+    const int used = frame_result(f);
+    return used > n ? used : n;
+}
+
