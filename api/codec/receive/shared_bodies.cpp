@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/receive/malformed.h"
 #include "codec/text/display_text.h"
 #include "codec/wire/decoder_heap.h"
 #include "codec/wire/element_ids.h"
@@ -71,6 +72,10 @@ template <std::size_t N> void read_entries(decode_frame &f, uint8_t *entries, in
         }
 }
 
+// The octets an entry takes at the least: its element 0x46 with a code and
+// one integer octet.
+constexpr uint64_t SHORTEST_ENTRY = 4;
+
 } // namespace
 
 void read_code_entry_body(decode_frame &f, code_entry_body *b)
@@ -83,6 +88,12 @@ void read_code_entry_body(decode_frame &f, code_entry_body *b)
     frame_read(f, IE_TWO_TEXTS, OPTIONAL, &b->texts);
     const int32_t n = frame_value(f, IE_CODE_INTEGER, 0, REQUIRED).value;
     b->count = n;
+    // Every entry starts with an element 0x46 of at least four octets: a
+    // count the rest of the data part cannot carry is malformed at once,
+    // rather than a claim that no buffer could satisfy (which would keep
+    // the message held for ever).
+    if (n > 0 && static_cast<uint64_t>(n) * SHORTEST_ENTRY > static_cast<uint64_t>(f.data_end - f.cur))
+        malformed();
     uint8_t *entries = nullptr;
     if (n > 0) {
         entries = heap_claim(&f.heap, f.buf_end, static_cast<uint64_t>(n) * sizeof(code_entry), ENTRY_ALIGN);

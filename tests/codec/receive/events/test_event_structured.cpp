@@ -254,14 +254,17 @@ TEST(StructuredEvents, CodeEntryCounts)
         EXPECT_EQ(b.entries, nullptr);
         EXPECT_EQ(g.text(b.item12_text), "T");
     }
-    // counts whose array cannot fit (each is held): the largest, one whose
-    // 52 x n wraps to 4 in 32-bit arithmetic, and one just too large
+    // counts that the rest of the data part cannot carry: the largest, one
+    // whose 52 x n wraps to 4 in 32-bit arithmetic, and one just too large;
+    // each report is unreadable and consumed, never held for a buffer no
+    // caller could give
     for (const uint32_t n : {0x7FFFFFFFu, 82595525u, 10u}) {
         SCOPED_TRACE(n);
-        reports r({report(with_count(n))});
+        reports r({report(with_count(n)), report(with_count(0))});
         ASSERT_EQ(r.t.oc.rc, 0);
         EXPECT_EQ(r.rcv(512).n, -1);
-        EXPECT_EQ(code(), C_BADLNG);
+        EXPECT_EQ(code(), C_BADPMATCH);
+        EXPECT_GT(r.rcv(512).n, 0) << code();  // the next report
     }
 }
 

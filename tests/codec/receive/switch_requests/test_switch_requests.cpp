@@ -186,9 +186,13 @@ TEST(SwitchRequests, Capability70CountsThatAreNotPositive)
         EXPECT_EQ(b.entries, nullptr);
         EXPECT_EQ(g.text(b.item12_text), "T");
     }
-    // a count whose array can never fit: C_BADLNG, the message is kept
+    // a count the rest of the data part cannot carry is malformed, never a
+    // claim that no buffer could satisfy (the message would stay held)
     const bytes huge = data_part({call_id({5}), number(0x70, "70"), code_int(0, 0x7FFFFFFF), text_item(12, "T")});
-    EXPECT_EQ(direct_decode(rcv_cap70, huge, 4096).code, C_BADLNG);
+    const direct_record m = direct_decode(rcv_cap70, huge, 4096);
+    EXPECT_EQ(m.code, 0);
+    EXPECT_EQ(m.n, static_cast<int>(sizeof(abort_record)));
+    EXPECT_EQ(m.words(6), abort_words);
 }
 
 TEST(SwitchRequests, Capability81ChoiceByItem1)
