@@ -55,6 +55,8 @@ TEST_F(UbixHb, AnswersHeartbeatRequestsVerbosely)
     child_process hb(build_path("ubix_hb"), {"-v", "-m", address, "5"}, env());
     ASSERT_TRUE(hb.wait_for_err("Response sent\n", 20000, 2)) << hb.err;
     EXPECT_EQ(normalized(hb.err), responding() + answered() + answered());
+    // the second answer is written; the server may not have read it yet
+    EXPECT_TRUE(srv.proc.wait_for_out(" p 54 ", 10000, 2)) << srv.proc.out;
 
     hb.stop(SIGKILL, 10000);
     EXPECT_EQ(srv.stop(), 0) << srv.proc.err;
