@@ -14,22 +14,6 @@ constexpr int32_t ORIGIN_SWITCH = 161;
 constexpr int32_t CAUSE_NO_CONTENT = 25;  // an end without a cause element
 constexpr std::size_t CONTENT_LENGTH_AT = 4;
 
-bool needs_decoder(const rcv_row &r, const cluster &snap)
-{
-    switch (r.body) {
-    case RB_DECODER:
-    case RB_VQ_CONF:
-    case RB_STATUS_CONF: return true;
-    case RB_LIST_CONF: return snap.pending != 1;
-    default: return false;
-    }
-}
-
-bool needs_status(const rcv_row &r)
-{
-    return r.body == RB_STATUS_CONF || r.body == RB_STATUS_NAK;
-}
-
 int32_t data_cause(const rcv_msg &m, long less = 0)
 {
     return nak_cause(m.data, static_cast<int>(m.data_end - m.data - less));
@@ -109,7 +93,7 @@ int rcv_carry_out(rcv_msg &m, int p)
     if (p > RCV_LAST_PRIMITIVE)
         unwind(C_SYSER);
     const rcv_row &r = rcv_row_of(p);
-    if (r.body == RB_NONE || (needs_decoder(r, m.snap) && r.decoder == nullptr) || (needs_status(r) && !r.status))
+    if (r.body == RB_NONE)
         unwind(C_SYSER);
     if (r.assoc == RA_CREATED && !m.created)
         unwind(C_SYSER);

@@ -43,8 +43,7 @@ struct rcv_row {
     int16_t result;           // the record length; 0: the decoder's
     int16_t pending_before;   // stored in pending before the decoder runs; 0: none
     int16_t pending_after;    // stored once the record is complete; 0: none
-    rcv_decoder decoder;      // null where the decoder is not built: the row
-                              // then acts as a primitive without a row
+    rcv_decoder decoder;      // RB_DECODER, RB_VQ_CONF, RB_LIST_CONF, RB_STATUS_CONF
     bool with_association;    // the decoder is given the association
     rcv_status_reader status; // RB_STATUS_*
 };

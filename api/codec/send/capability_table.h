@@ -33,7 +33,7 @@ struct send_type {
     uint32_t min_len;      // smallest caller buffer
     body_kind body;
     uint32_t cause_at;     // BODY_CAUSE: offset of the library cause code
-    body_encoder encode;   // BODY_ENCODED; null while that body is not built
+    body_encoder encode;   // BODY_ENCODED
     int32_t fixed_return;  // 0: 28 plus the data part's length
     uint32_t text_first;   // non-zero: a text pointer at this offset that
                            // must not be null, tested with the type

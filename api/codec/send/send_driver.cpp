@@ -66,8 +66,6 @@ int send_record(send_job &job, bool created)
     if (row == nullptr)
         unwind(C_UNCAP);
     const send_type *t = find_send_type(*row, rec->primitive_type);
-    if (t != nullptr && t->body == BODY_ENCODED && t->encode == nullptr)
-        unwind(C_UNCAP);  // that body is not built yet
     if (!rule_met(row->rule, created, job.cl))
         unwind(C_BADCLUSTID);
     if (t == nullptr)
