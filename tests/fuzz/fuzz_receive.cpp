@@ -5,9 +5,9 @@
 //
 // Input: octet 0 picks the buffer length (octet * 12 + 1, up to 3061);
 // octet 1 bit 0 picks the held form (else lines), bit 1 the raw-cause flag,
-// bit 2 the kind-24 delivery, bits 4-7 the pending value of the
-// associations; the rest is the server's lines, or a control part (28
-// octets) and data part.
+// bit 2 the kind-24 delivery, bits 3-7 the pending value of the
+// associations (0 to 31: every value query item among them); the rest is
+// the server's lines, or a control part (28 octets) and data part.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *in, size_t size)
     if (mode & 4)
         h.d->set(FD_DELIVER_KIND24);
     for (int i = 0; i < ASSOCIATIONS; ++i) {
-        h.add_cluster(2 * i, i, mode >> 4);
+        h.add_cluster(2 * i, i, mode >> 3);
         h.add_cluster(2 * i + 100, i + 20, 1);
     }
     raw_cause_flag = (mode & 2) ? 1 : 0;
