@@ -33,10 +33,9 @@ const bytes route_request = data_part({call_id({1, 2}), number(0x70, "200"), tex
 
 TEST(SwitchRequestsServer, RouteRequestIsAnsweredOnItsAssociation)
 {
-    // The answer is the negative form of C_RT_SEL (cause 68), which the
-    // send side builds today.
+    // The answer is the route selection: C_RT_SEL with the called number.
     script s;
-    s.open_exchange().send(g_line(61, ASEID, route_request)).expect_prefix("p 62 40 NULL ");
+    s.open_exchange().send(g_line(61, ASEID, route_request)).expect_prefix("p 64 40 NULL ");
     rcv_server t(s);
     ASSERT_EQ(t.oc.rc, 0);
     const received g = receive(t, 512);
@@ -56,11 +55,17 @@ TEST(SwitchRequestsServer, RouteRequestIsAnsweredOnItsAssociation)
         EXPECT_EQ(t.by_aseid(ASEID)->pending, 29);
     }
 
-    nak_record answer{{C_RT_SEL, C_NEG_ACK, r.hdr.sao_id, 0}, 68};
-    EXPECT_EQ(ubix_send(t.fd, &answer.hdr, sizeof answer), 48);
+    rt_sel_record answer{};
+    answer.hdr = {C_RT_SEL, C_REQUEST, r.hdr.sao_id, 0};
+    char called[] = "12";
+    answer.called = called;
+    EXPECT_EQ(ubix_send(t.fd, &answer.hdr, sizeof answer), 28 + 10) << code();
     ASSERT_TRUE(t.sent(3));
-    EXPECT_EQ(t.lines()[2], "p 62 40 NULL " + std::to_string(r.hdr.sao_id) + " 9 / 2 1 b0 40 4 8 2 e0 9d");
-    EXPECT_EQ(t.by_aseid(ASEID), nullptr);
+    EXPECT_EQ(t.lines()[2], "p 64 40 NULL " + std::to_string(r.hdr.sao_id) + " 10 / 2 1 b7 40 5 70 3 80 31 32");
+    {
+        api_guard lock(api_lock());
+        EXPECT_NE(t.by_aseid(ASEID), nullptr);  // the route goes on until its end
+    }
     EXPECT_TRUE(t.srv.failures().empty());
 }
 
