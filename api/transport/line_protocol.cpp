@@ -26,8 +26,13 @@ int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char 
                    scan_out t1, scan_out t2)
 {
     for (;;) {
+        // The reader overwrites the set with the letter it found: a fresh
+        // copy (at most seven letters) for each line.
         char letters[8];
-        std::snprintf(letters, sizeof letters, "%s", set);
+        size_t k = 0;
+        for (; k < sizeof letters - 1 && set[k] != '\0'; ++k)
+            letters[k] = set[k];
+        letters[k] = '\0';
         if (remote_read_reply(conn, letters, formats, {t1, t2}) != 0)
             return -1;
         const char letter = letters[0];
