@@ -30,8 +30,14 @@ constexpr int RX_BUF_SIZE = 4096;
 
 // A server connection, embedded in its descriptor record. Built in place
 // and never copied or moved (it holds its locks).
+struct fd_record;
+
 struct remote_conn {
     int32_t sock = -1;              // socket; the descriptor number
+    // The record this connection belongs to, set when the record is linked
+    // (fd_link) and never changed: a call on the connection reaches its
+    // record without a search.
+    fd_record *owner = nullptr;
     ssl_st *ssl = nullptr;          // TLS object, null on a plain connection
     std::recursive_mutex conn_lock; // taken around each use of the TLS object
     std::mutex write_lock;          // held while one whole line is written
@@ -141,6 +147,9 @@ struct fd_record {
     // and then the record; null means the record alone is deleted.
     std::atomic<int32_t> refs;
     void (*release)(fd_record *d);
+    // True while the record is on str_list; written under api_lock by
+    // fd_link and fd_unlink, read without it (fd_is_listed).
+    std::atomic<bool> listed{false};
 
     bool has(uint32_t flag) const { return (fd_flags.load() & flag) != 0; }
     void set(uint32_t flag) { fd_flags.fetch_or(flag); }

@@ -94,11 +94,21 @@ fd_pin find_fd_pinned(int fd)
     return fd_pin();
 }
 
+fd_pin conn_record_pinned(remote_conn *conn)
+{
+    fd_record *d = conn->owner;
+    if (d != nullptr && fd_is_listed(d))
+        return fd_pin(d);
+    return find_fd_pinned(conn->sock);
+}
+
 void fd_link(fd_record *d)
 {
     api_guard lock(api_lock());
     fd_record_hold(d);
+    d->conn.owner = d;
     list_insert_after(&str_list, &d->str_list);
+    d->listed.store(true, std::memory_order_release);
 }
 
 bool fd_unlink(fd_record *d)
@@ -108,6 +118,7 @@ bool fd_unlink(fd_record *d)
         if (!fd_is_linked(d))
             return false;
         list_unlink(&d->str_list);
+        d->listed.store(false, std::memory_order_release);
     }
     fd_record_drop(d);
     return true;
@@ -141,14 +152,19 @@ void free_cluster(cluster *c)
         for (auto &bucket : d->appcl) {
             for (list_node *m = bucket.succ; !list_is_head(m); m = m->succ) {
                 if (list_record<cluster>(m) == c) {
-                    list_unlink(&c->appcl_link);
-                    list_unlink(&c->libcl_link);
-                    delete c;
+                    free_found_cluster(c);
                     return;
                 }
             }
         }
     }
+}
+
+void free_found_cluster(cluster *c)
+{
+    list_unlink(&c->appcl_link);
+    list_unlink(&c->libcl_link);
+    delete c;
 }
 
 bool has_clusters(fd_record *d)

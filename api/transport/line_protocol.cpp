@@ -58,7 +58,7 @@ int32_t remote_set_info(remote_conn *conn, const char *key, const char *value)
 
 int32_t remote_set_node(remote_conn *conn, const char *node)
 {
-    fd_pin d = find_fd_pinned(conn->sock);
+    fd_pin d = conn_record_pinned(conn);
     if (!d)
         return -1;
     char line[64];
@@ -117,7 +117,7 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
     if (put_line(conn, line, n) != 0)
         return -1;
 
-    fd_pin d = find_fd_pinned(conn->sock);
+    fd_pin d = conn_record_pinned(conn);
     if (!d)
         return -1;
     d->timer.store(d->timeout.load());

@@ -26,7 +26,7 @@ void cluster_release(fd_record *d, cluster *cl, int32_t aseid)
 {
     api_guard lock(api_lock());
     if (still_there(d, cl, aseid))
-        free_cluster(cl);
+        free_found_cluster(cl);
 }
 
 void cluster_set_pending(fd_record *d, cluster *cl, int32_t aseid, int32_t pending)

@@ -27,8 +27,7 @@ constexpr int32_t KIND_24 = 24;
 
 bool still_open(fd_record *d)
 {
-    api_guard lock(api_lock());
-    return fd_is_linked(d);
+    return fd_is_listed(d);
 }
 
 int not_open()
