@@ -123,6 +123,13 @@ enum : uint32_t {
 // One open descriptor.
 struct fd_record {
     list_node str_list;
+    // What the heartbeat tick reads of every record sits next to its link,
+    // so that the walk over thousands of records touches one cache line of
+    // each rather than two far apart.
+    std::atomic<uint32_t> fd_flags;
+    std::atomic<int32_t> timeout;     // heartbeat period, seconds
+    std::atomic<int32_t> timer;       // seconds to the next client heartbeat
+    std::atomic<int32_t> scHbtTimer;  // seconds of server silence left
     list_node appcl[CL_BUCKETS];  // clusters by sao_id
     list_node libcl[CL_BUCKETS];  // clusters by aseid
     remote_conn conn;
@@ -136,10 +143,6 @@ struct fd_record {
     uint8_t cbuf[CBUF_SIZE];    // data part of the message being received
     int32_t clen;               // its length; -1 for none
     ctl_part rbuf;              // control part of the message being received
-    std::atomic<uint32_t> fd_flags;
-    std::atomic<int32_t> timeout;     // heartbeat period, seconds
-    std::atomic<int32_t> timer;       // seconds to the next client heartbeat
-    std::atomic<int32_t> scHbtTimer;  // seconds of server silence left
 
     // Holders of the record: the descriptor list from open to close, and
     // each call that works on it (fd_pin). The last holder to let go runs
