@@ -127,12 +127,22 @@ bool fd_unlink(fd_record *d)
 cluster *find_appcl(fd_record *d, int32_t sao_id)
 {
     api_guard lock(api_lock());
-    return find_in(&d->appcl[cl_bucket(sao_id)], &cluster::sao_id, sao_id);
+    return find_appcl_held(d, sao_id);
 }
 
 cluster *find_libcl(fd_record *d, int32_t aseid)
 {
     api_guard lock(api_lock());
+    return find_libcl_held(d, aseid);
+}
+
+cluster *find_appcl_held(fd_record *d, int32_t sao_id)
+{
+    return find_in(&d->appcl[cl_bucket(sao_id)], &cluster::sao_id, sao_id);
+}
+
+cluster *find_libcl_held(fd_record *d, int32_t aseid)
+{
     return find_in(&d->libcl[cl_bucket(aseid)], &cluster::aseid, aseid);
 }
 
@@ -140,8 +150,9 @@ void link_cluster(fd_record *d, cluster *c)
 {
     list_init(&c->appcl_link, LINK_OFFSET(cluster, appcl_link));
     list_init(&c->libcl_link, LINK_OFFSET(cluster, libcl_link));
-    list_insert_after(&d->appcl[cl_bucket(c->sao_id)], &c->appcl_link);
-    list_insert_after(&d->libcl[cl_bucket(c->aseid)], &c->libcl_link);
+    api_guard lock(api_lock());
+    list_insert_after_held(&d->appcl[cl_bucket(c->sao_id)], &c->appcl_link);
+    list_insert_after_held(&d->libcl[cl_bucket(c->aseid)], &c->libcl_link);
 }
 
 void free_cluster(cluster *c)
@@ -162,8 +173,8 @@ void free_cluster(cluster *c)
 
 void free_found_cluster(cluster *c)
 {
-    list_unlink(&c->appcl_link);
-    list_unlink(&c->libcl_link);
+    list_unlink_held(&c->appcl_link);
+    list_unlink_held(&c->libcl_link);
     delete c;
 }
 

@@ -81,6 +81,9 @@ inline bool fd_is_listed(const fd_record *d) { return d->listed.load(std::memory
 // The newest cluster of d with this sao_id / aseid, or null.
 cluster *find_appcl(fd_record *d, int32_t sao_id);
 cluster *find_libcl(fd_record *d, int32_t aseid);
+// The same for a caller that already holds api_lock.
+cluster *find_appcl_held(fd_record *d, int32_t sao_id);
+cluster *find_libcl_held(fd_record *d, int32_t aseid);
 
 // Links a new cluster, whose ids are set, into both tables of d.
 void link_cluster(fd_record *d, cluster *c);

@@ -26,7 +26,7 @@ cluster *find_or_open_cluster(fd_record *d, int32_t sao_id, bool *created)
 {
     {
         api_guard lock(api_lock());
-        if (cluster *found = find_appcl(d, sao_id))
+        if (cluster *found = find_appcl_held(d, sao_id))
             return found;
         if (cluster *c = new (std::nothrow) cluster) {
             c->sao_id = sao_id;
