@@ -1,7 +1,8 @@
 // The heartbeat thread at scale: 10,000 open descriptors on a loopback
 // server, as a user would have them. Prints
 //   - the resident memory per open descriptor;
-//   - the heartbeat thread's CPU time per second of wall time, with the
+//   - the heartbeat thread's CPU time per second of wall time (and how much
+//     of it was user and system time), with the
 //     default period (20 seconds) and with 5 seconds (all 10,000 restarted
 //     at once, so that they fall due in the same ticks);
 //   - the heartbeats the server received and the worst lateness of any of
@@ -24,7 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +76,34 @@ double thread_cpu_ns(int tid)
     return ns;
 }
 
+// User and system time a thread of this process has run, in milliseconds
+// (clock ticks of /proc/self/task/<tid>/stat, fields 14 and 15).
+struct user_sys {
+    double user_ms = 0;
+    double sys_ms = 0;
+};
+
+user_sys thread_user_sys(int tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    user_sys t;
+    const size_t close_paren = text.rfind(')');
+    if (close_paren == std::string::npos)
+        return t;
+    // After the name: field 3 (state) onwards; utime and stime are 14 and 15.
+    std::istringstream rest(text.substr(close_paren + 2));
+    std::string field;
+    const double ms_per_tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            t.user_ms = std::atof(field.c_str()) * ms_per_tick;
+        else if (i == 15)
+            t.sys_ms = std::atof(field.c_str()) * ms_per_tick;
+    }
+    return t;
+}
+
 int open_on(const e2e_server &srv, server_listener which)
 {
     const int fd = ubix_open_port(srv.address[which].c_str(), 0, E2E_PORT, 0, 0);
@@ -91,6 +122,8 @@ void set_period(int fd, int32_t seconds)
 struct phase_result {
     double seconds = 0;
     double hb_cpu_ms = 0;
+    double hb_user_ms = 0;  // of which in user space and in the kernel
+    double hb_sys_ms = 0;
     long heartbeats = 0;
     double late_max_ms = -1e9;
     long close_lines = 0;
@@ -103,6 +136,7 @@ phase_result run_phase(e2e_server &srv, int hb_tid, int seconds, long closes_exp
     phase_result r;
     const auto start = clock_type::now();
     const double cpu0 = thread_cpu_ns(hb_tid);
+    const user_sys us0 = thread_user_sys(hb_tid);
     for (int s = 0; s < seconds; ++s) {
         std::this_thread::sleep_until(start + std::chrono::seconds(s + 1));
         const server_figures f = take_figures(srv);
@@ -116,15 +150,18 @@ phase_result run_phase(e2e_server &srv, int hb_tid, int seconds, long closes_exp
     }
     r.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
     r.hb_cpu_ms = (thread_cpu_ns(hb_tid) - cpu0) / 1e6;
+    const user_sys us1 = thread_user_sys(hb_tid);
+    r.hb_user_ms = us1.user_ms - us0.user_ms;
+    r.hb_sys_ms = us1.sys_ms - us0.sys_ms;
     return r;
 }
 
 void print_phase(const char *name, const phase_result &r)
 {
-    std::printf("%s: %.0f s, heartbeat thread CPU %.3f%% of a core (%.2f ms per second), %ld heartbeats, "
-                "worst lateness %.0f ms",
-                name, r.seconds, r.hb_cpu_ms / r.seconds / 10.0, r.hb_cpu_ms / r.seconds, r.heartbeats,
-                r.late_max_ms);
+    std::printf("%s: %.0f s, heartbeat thread CPU %.3f%% of a core (%.2f ms per second: user %.2f, system %.2f), "
+                "%ld heartbeats, worst lateness %.0f ms",
+                name, r.seconds, r.hb_cpu_ms / r.seconds / 10.0, r.hb_cpu_ms / r.seconds, r.hb_user_ms / r.seconds,
+                r.hb_sys_ms / r.seconds, r.heartbeats, r.late_max_ms);
     if (r.close_lines > 0 || r.silent_ended > 0)
         std::printf(", %ld close lines, %ld silent connections ended%s", r.close_lines, r.silent_ended,
                     r.all_closed_at >= 0 ? "" : " (not all)");

@@ -263,3 +263,41 @@ TEST(ThreadTable, ThreadKeepsItsEntryWhenALowerOneFrees)
     EXPECT_EQ(after, before);
     EXPECT_EQ(code_after, C_BADVALUE);
 }
+
+TEST(ThreadTable, OverflowThreadTakesFreedEntryAtItsNextCallAndKeepsIt)
+{
+    (void)ubixGetErrno(nullptr);
+    Holders holders(THREAD_SLOTS - 1);
+    std::mutex m;
+    std::condition_variable cv;
+    int step = 0;
+    std::vector<int> seen;
+    std::thread waiting([&] {
+        (void)ubixGetErrno(nullptr);
+        seen.push_back(my_slot());
+        {
+            std::unique_lock lk(m);
+            step = 1;
+            cv.notify_all();
+            cv.wait(lk, [&] { return step == 2; });
+        }
+        for (int i = 0; i < 3; ++i) {
+            fail_with(C_BADVALUE - i);
+            seen.push_back(my_slot());
+            EXPECT_EQ(ubixGetErrno(nullptr), C_BADVALUE - i);
+        }
+    });
+    const int freed = holders.slot(7);
+    {
+        std::unique_lock lk(m);
+        cv.wait(lk, [&] { return step == 1; });
+    }
+    holders.end(7);
+    {
+        std::lock_guard lk(m);
+        step = 2;
+    }
+    cv.notify_all();
+    waiting.join();
+    EXPECT_EQ(seen, (std::vector<int>{THREAD_SLOTS, freed, freed, freed}));
+}

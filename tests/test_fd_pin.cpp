@@ -66,6 +66,35 @@ TEST(FdPin, RecordOutlivesUnlinkUntilLastPinGoes)
     EXPECT_EQ(released.load(), 1);
 }
 
+TEST(FdPin, ConnectionReachesItsOwnRecordOnlyWhileItIsOpen)
+{
+    call_ctx ctx;
+    ASSERT_TRUE(call_prologue(ctx));
+    released = 0;
+    fd_record *d = new_linked(70003);
+    {
+        fd_pin hold(d);
+        store_code(0);
+        fd_pin via_conn = conn_record_pinned(&d->conn);
+        EXPECT_EQ(via_conn.get(), d);
+        EXPECT_TRUE(fd_is_listed(d));
+        via_conn = fd_pin();
+        ASSERT_TRUE(fd_unlink(d));
+        EXPECT_FALSE(fd_is_listed(d));
+        EXPECT_FALSE(conn_record_pinned(&d->conn));
+        EXPECT_EQ(fail_code(), C_BADFD);
+        EXPECT_EQ(lib_errno(), LIB_EBADF);
+        // A record that was never linked is looked up by its number: it is
+        // not there.
+        fd_record loose{};
+        loose.conn.sock = 70004;
+        store_code(0);
+        EXPECT_FALSE(conn_record_pinned(&loose.conn));
+        EXPECT_EQ(fail_code(), C_BADFD);
+    }
+    EXPECT_EQ(released.load(), 1);
+}
+
 TEST(FdPin, UnlinkWithoutPinsReleasesAtOnce)
 {
     released = 0;

@@ -29,17 +29,25 @@ thread_entry thread_table[THREAD_SLOTS];
 uint32_t index1() { return __atomic_load_n(&tls_index1, __ATOMIC_ACQUIRE); }
 uint32_t index2() { return __atomic_load_n(&tls_index2, __ATOMIC_ACQUIRE); }
 
+// The calling thread's entry once it holds one. An entry is freed only by a
+// search that finds its owner ended, so a living thread keeps its entry and
+// need not search again; a thread left with the shared slot searches at each
+// call until an entry is free.
+thread_local int held_slot = -1;
+
 } // namespace
 
 int thread_slot()
 {
+    if (held_slot >= 0)
+        return held_slot;
     api_guard lock(api_lock());
     const int32_t me = platform_thread_id();
     int free_slot = -1;
     for (int i = 0; i < THREAD_SLOTS; ++i) {
         thread_entry &e = thread_table[i];
         if (e.id == me)
-            return i;
+            return held_slot = i;
         if (e.id != -1 && e.token && !token_alive(e.token)) {
             e.id = -1;
             e.token.reset();
@@ -51,6 +59,7 @@ int thread_slot()
         return THREAD_SLOTS;
     thread_table[free_slot].id = me;
     thread_table[free_slot].token = platform_thread_token();
+    held_slot = free_slot;
     return free_slot;
 }
 

@@ -19,6 +19,11 @@ list_node *list_init(list_node *n, int16_t offset)
 list_node *list_insert_after(list_node *p, list_node *q)
 {
     api_guard lock(api_lock());
+    return list_insert_after_held(p, q);
+}
+
+list_node *list_insert_after_held(list_node *p, list_node *q)
+{
     if (!anchored(p))
         return nullptr;
     q->succ = p->succ;
@@ -45,6 +50,11 @@ list_node *list_insert_before(list_node *p, list_node *q)
 list_node *list_unlink(list_node *p)
 {
     api_guard lock(api_lock());
+    return list_unlink_held(p);
+}
+
+list_node *list_unlink_held(list_node *p)
+{
     if (!anchored(p))
         return nullptr;
     p->prev->succ = p->succ;

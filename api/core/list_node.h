@@ -17,6 +17,9 @@ list_node *list_init(list_node *n, int16_t offset);
 list_node *list_insert_after(list_node *p, list_node *q);
 list_node *list_insert_before(list_node *p, list_node *q);
 list_node *list_unlink(list_node *p);
+// The same two for a caller that already holds api_lock.
+list_node *list_insert_after_held(list_node *p, list_node *q);
+list_node *list_unlink_held(list_node *p);
 int list_foreach(list_node *head, int (*fn)(list_node *member, int arg), int arg);
 int list_count(list_node *head);
 

@@ -30,8 +30,14 @@ constexpr int RX_BUF_SIZE = 4096;
 
 // A server connection, embedded in its descriptor record. Built in place
 // and never copied or moved (it holds its locks).
+struct fd_record;
+
 struct remote_conn {
     int32_t sock = -1;              // socket; the descriptor number
+    // The record this connection belongs to, set when the record is linked
+    // (fd_link) and never changed: a call on the connection reaches its
+    // record without a search.
+    fd_record *owner = nullptr;
     ssl_st *ssl = nullptr;          // TLS object, null on a plain connection
     std::recursive_mutex conn_lock; // taken around each use of the TLS object
     std::mutex write_lock;          // held while one whole line is written
@@ -117,6 +123,13 @@ enum : uint32_t {
 // One open descriptor.
 struct fd_record {
     list_node str_list;
+    // What the heartbeat tick reads of every record sits next to its link,
+    // so that the walk over thousands of records touches one cache line of
+    // each rather than two far apart.
+    std::atomic<uint32_t> fd_flags;
+    std::atomic<int32_t> timeout;     // heartbeat period, seconds
+    std::atomic<int32_t> timer;       // seconds to the next client heartbeat
+    std::atomic<int32_t> scHbtTimer;  // seconds of server silence left
     list_node appcl[CL_BUCKETS];  // clusters by sao_id
     list_node libcl[CL_BUCKETS];  // clusters by aseid
     remote_conn conn;
@@ -130,10 +143,6 @@ struct fd_record {
     uint8_t cbuf[CBUF_SIZE];    // data part of the message being received
     int32_t clen;               // its length; -1 for none
     ctl_part rbuf;              // control part of the message being received
-    std::atomic<uint32_t> fd_flags;
-    std::atomic<int32_t> timeout;     // heartbeat period, seconds
-    std::atomic<int32_t> timer;       // seconds to the next client heartbeat
-    std::atomic<int32_t> scHbtTimer;  // seconds of server silence left
 
     // Holders of the record: the descriptor list from open to close, and
     // each call that works on it (fd_pin). The last holder to let go runs
@@ -141,6 +150,9 @@ struct fd_record {
     // and then the record; null means the record alone is deleted.
     std::atomic<int32_t> refs;
     void (*release)(fd_record *d);
+    // True while the record is on str_list; written under api_lock by
+    // fd_link and fd_unlink, read without it (fd_is_listed).
+    std::atomic<bool> listed{false};
 
     bool has(uint32_t flag) const { return (fd_flags.load() & flag) != 0; }
     void set(uint32_t flag) { fd_flags.fetch_or(flag); }

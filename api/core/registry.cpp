@@ -94,11 +94,21 @@ fd_pin find_fd_pinned(int fd)
     return fd_pin();
 }
 
+fd_pin conn_record_pinned(remote_conn *conn)
+{
+    fd_record *d = conn->owner;
+    if (d != nullptr && fd_is_listed(d))
+        return fd_pin(d);
+    return find_fd_pinned(conn->sock);
+}
+
 void fd_link(fd_record *d)
 {
     api_guard lock(api_lock());
     fd_record_hold(d);
+    d->conn.owner = d;
     list_insert_after(&str_list, &d->str_list);
+    d->listed.store(true, std::memory_order_release);
 }
 
 bool fd_unlink(fd_record *d)
@@ -108,6 +118,7 @@ bool fd_unlink(fd_record *d)
         if (!fd_is_linked(d))
             return false;
         list_unlink(&d->str_list);
+        d->listed.store(false, std::memory_order_release);
     }
     fd_record_drop(d);
     return true;
@@ -116,12 +127,22 @@ bool fd_unlink(fd_record *d)
 cluster *find_appcl(fd_record *d, int32_t sao_id)
 {
     api_guard lock(api_lock());
-    return find_in(&d->appcl[cl_bucket(sao_id)], &cluster::sao_id, sao_id);
+    return find_appcl_held(d, sao_id);
 }
 
 cluster *find_libcl(fd_record *d, int32_t aseid)
 {
     api_guard lock(api_lock());
+    return find_libcl_held(d, aseid);
+}
+
+cluster *find_appcl_held(fd_record *d, int32_t sao_id)
+{
+    return find_in(&d->appcl[cl_bucket(sao_id)], &cluster::sao_id, sao_id);
+}
+
+cluster *find_libcl_held(fd_record *d, int32_t aseid)
+{
     return find_in(&d->libcl[cl_bucket(aseid)], &cluster::aseid, aseid);
 }
 
@@ -129,8 +150,9 @@ void link_cluster(fd_record *d, cluster *c)
 {
     list_init(&c->appcl_link, LINK_OFFSET(cluster, appcl_link));
     list_init(&c->libcl_link, LINK_OFFSET(cluster, libcl_link));
-    list_insert_after(&d->appcl[cl_bucket(c->sao_id)], &c->appcl_link);
-    list_insert_after(&d->libcl[cl_bucket(c->aseid)], &c->libcl_link);
+    api_guard lock(api_lock());
+    list_insert_after_held(&d->appcl[cl_bucket(c->sao_id)], &c->appcl_link);
+    list_insert_after_held(&d->libcl[cl_bucket(c->aseid)], &c->libcl_link);
 }
 
 void free_cluster(cluster *c)
@@ -141,14 +163,19 @@ void free_cluster(cluster *c)
         for (auto &bucket : d->appcl) {
             for (list_node *m = bucket.succ; !list_is_head(m); m = m->succ) {
                 if (list_record<cluster>(m) == c) {
-                    list_unlink(&c->appcl_link);
-                    list_unlink(&c->libcl_link);
-                    delete c;
+                    free_found_cluster(c);
                     return;
                 }
             }
         }
     }
+}
+
+void free_found_cluster(cluster *c)
+{
+    list_unlink_held(&c->appcl_link);
+    list_unlink_held(&c->libcl_link);
+    delete c;
 }
 
 bool has_clusters(fd_record *d)

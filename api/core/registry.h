@@ -56,6 +56,12 @@ struct fd_pin {
 // and the library errno EBADF when there is none.
 fd_pin find_fd_pinned(int fd);
 
+// The record of connection conn, pinned: its owner while that is on
+// str_list, else the open descriptor numbered like the connection's socket;
+// an empty pin with C_BADFD stored and the library errno EBADF when there is
+// none. The caller holds the record that conn is part of.
+fd_pin conn_record_pinned(remote_conn *conn);
+
 // Links a new record at the front of str_list; the list holds it from now
 // on.
 void fd_link(fd_record *d);
@@ -68,9 +74,16 @@ bool fd_unlink(fd_record *d);
 // True while d is on str_list (call under api_lock).
 inline bool fd_is_linked(const fd_record *d) { return d->str_list.head == &str_list; }
 
+// The same without api_lock: true while d is on str_list, as of the moment
+// it is read (a close on another thread may take it off right after).
+inline bool fd_is_listed(const fd_record *d) { return d->listed.load(std::memory_order_acquire); }
+
 // The newest cluster of d with this sao_id / aseid, or null.
 cluster *find_appcl(fd_record *d, int32_t sao_id);
 cluster *find_libcl(fd_record *d, int32_t aseid);
+// The same for a caller that already holds api_lock.
+cluster *find_appcl_held(fd_record *d, int32_t sao_id);
+cluster *find_libcl_held(fd_record *d, int32_t aseid);
 
 // Links a new cluster, whose ids are set, into both tables of d.
 void link_cluster(fd_record *d, cluster *c);
@@ -78,6 +91,11 @@ void link_cluster(fd_record *d, cluster *c);
 // Unlinks and frees c when it belongs to an open descriptor; otherwise
 // does nothing.
 void free_cluster(cluster *c);
+
+// Unlinks and frees c, which the caller has just found among the clusters
+// of a linked descriptor without letting go of api_lock since (call under
+// api_lock). Unlike free_cluster it does not search every descriptor.
+void free_found_cluster(cluster *c);
 
 // True when d has any cluster (call under api_lock).
 bool has_clusters(fd_record *d);

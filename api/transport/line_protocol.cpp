@@ -26,8 +26,13 @@ int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char 
                    scan_out t1, scan_out t2)
 {
     for (;;) {
+        // The reader overwrites the set with the letter it found: a fresh
+        // copy (at most seven letters) for each line.
         char letters[8];
-        std::snprintf(letters, sizeof letters, "%s", set);
+        size_t k = 0;
+        for (; k < sizeof letters - 1 && set[k] != '\0'; ++k)
+            letters[k] = set[k];
+        letters[k] = '\0';
         if (remote_read_reply(conn, letters, formats, {t1, t2}) != 0)
             return -1;
         const char letter = letters[0];
@@ -53,7 +58,7 @@ int32_t remote_set_info(remote_conn *conn, const char *key, const char *value)
 
 int32_t remote_set_node(remote_conn *conn, const char *node)
 {
-    fd_pin d = find_fd_pinned(conn->sock);
+    fd_pin d = conn_record_pinned(conn);
     if (!d)
         return -1;
     char line[64];
@@ -112,7 +117,7 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
     if (put_line(conn, line, n) != 0)
         return -1;
 
-    fd_pin d = find_fd_pinned(conn->sock);
+    fd_pin d = conn_record_pinned(conn);
     if (!d)
         return -1;
     d->timer.store(d->timeout.load());

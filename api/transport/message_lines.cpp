@@ -28,7 +28,7 @@ int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
     switch_nonblocking(conn);
     if (remote_write(conn, line, n) <= 0)
         return -1;
-    fd_pin d = find_fd_pinned(conn->sock);
+    fd_pin d = conn_record_pinned(conn);
     if (!d)
         return -1;
     d->timer.store(d->timeout.load());
@@ -103,7 +103,7 @@ int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbu
 int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
 {
     switch_nonblocking(conn);
-    fd_pin d = find_fd_pinned(conn->sock);
+    fd_pin d = conn_record_pinned(conn);
     if (!d)
         return -1;
     if (!ctl || !ctl->buf || ctl->maxlen < static_cast<int32_t>(sizeof(ctl_part)) || !data ||

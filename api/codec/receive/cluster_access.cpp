@@ -8,7 +8,7 @@ namespace {
 // cl when it is still d's association with this aseid (under api_lock).
 bool still_there(fd_record *d, cluster *cl, int32_t aseid)
 {
-    return fd_is_linked(d) && find_libcl(d, aseid) == cl;
+    return fd_is_linked(d) && find_libcl_held(d, aseid) == cl;
 }
 
 } // namespace
@@ -16,7 +16,7 @@ bool still_there(fd_record *d, cluster *cl, int32_t aseid)
 cluster *cluster_snapshot(fd_record *d, int32_t aseid, cluster *snap)
 {
     api_guard lock(api_lock());
-    cluster *c = find_libcl(d, aseid);
+    cluster *c = find_libcl_held(d, aseid);
     if (c != nullptr)
         *snap = *c;
     return c;
@@ -26,7 +26,7 @@ void cluster_release(fd_record *d, cluster *cl, int32_t aseid)
 {
     api_guard lock(api_lock());
     if (still_there(d, cl, aseid))
-        free_cluster(cl);
+        free_found_cluster(cl);
 }
 
 void cluster_set_pending(fd_record *d, cluster *cl, int32_t aseid, int32_t pending)

@@ -27,8 +27,7 @@ constexpr int32_t KIND_24 = 24;
 
 bool still_open(fd_record *d)
 {
-    api_guard lock(api_lock());
-    return fd_is_linked(d);
+    return fd_is_listed(d);
 }
 
 int not_open()
@@ -187,11 +186,14 @@ extern "C" UBIX_EXPORT int ubix_rcv(int fd, void *buf, unsigned len)
     call_ctx ctx;
     if (!call_prologue(ctx))
         return -1;
-    if (buf != nullptr && len > 0)
-        std::memset(buf, 0, len);
     fd_pin d = find_fd_pinned(fd);
-    if (!d)
+    if (!d) {
+        // The buffer is cleared whatever the outcome; rcv_message clears it
+        // on every other path.
+        if (buf != nullptr && len > 0)
+            std::memset(buf, 0, len);
         return -1;
+    }
     for (;;) {
         const int n = rcv_message(d.get(), buf, len);
         if (n <= 0 || len < sizeof(event_report))

@@ -19,26 +19,31 @@
 
 namespace {
 
-// Opens an association for sao_id on d with the next even aseid; null with
-// C_OSER stored when no record can be had.
-cluster *open_cluster(fd_record *d, int32_t sao_id)
+// The association of sao_id on d, or else a new one with the next even
+// aseid (*created set); the search and the link are one hold of api_lock.
+// Null with C_OSER stored when no record can be had.
+cluster *find_or_open_cluster(fd_record *d, int32_t sao_id, bool *created)
 {
-    cluster *c = new (std::nothrow) cluster;
-    if (c == nullptr) {
-        dead_data_printf("%s:%d malloc(%d) failed", SEND_CLUSTER_ALLOC.label, SEND_CLUSTER_ALLOC.line,
-                         static_cast<int>(sizeof(cluster)));
-        debug_report(&d->conn, 0, LIB_ENOMEM, "ubix_snd");
-        store_code(C_OSER);
-        set_lib_errno(LIB_ENOMEM);
-        return nullptr;
+    {
+        api_guard lock(api_lock());
+        if (cluster *found = find_appcl_held(d, sao_id))
+            return found;
+        if (cluster *c = new (std::nothrow) cluster) {
+            c->sao_id = sao_id;
+            c->aseid = static_cast<int32_t>(2u * static_cast<uint32_t>(cluster_counter_take()));
+            c->pending = PENDING_NONE;
+            c->item_row = PENDING_NONE;
+            link_cluster(d, c);
+            *created = true;
+            return c;
+        }
     }
-    c->sao_id = sao_id;
-    c->aseid = static_cast<int32_t>(2u * static_cast<uint32_t>(cluster_counter_take()));
-    c->pending = PENDING_NONE;
-    c->item_row = PENDING_NONE;
-    api_guard lock(api_lock());
-    link_cluster(d, c);
-    return c;
+    dead_data_printf("%s:%d malloc(%d) failed", SEND_CLUSTER_ALLOC.label, SEND_CLUSTER_ALLOC.line,
+                     static_cast<int>(sizeof(cluster)));
+    debug_report(&d->conn, 0, LIB_ENOMEM, "ubix_snd");
+    store_code(C_OSER);
+    set_lib_errno(LIB_ENOMEM);
+    return nullptr;
 }
 
 bool rule_met(cluster_rule rule, bool created, const cluster *cl)
@@ -136,13 +141,9 @@ extern "C" UBIX_EXPORT int ubix_send(int fd, cap_record *rec, unsigned len)
     }
 
     bool created = false;
-    cluster *cl = find_appcl(d, rec->sao_id);
-    if (cl == nullptr) {
-        cl = open_cluster(d, rec->sao_id);
-        if (cl == nullptr)
-            return -1;
-        created = true;
-    }
+    cluster *cl = find_or_open_cluster(d, rec->sao_id, &created);
+    if (cl == nullptr)
+        return -1;
     if (d->conn.o_ndelay)
         ndelay_blocked(d);
 
