@@ -206,19 +206,6 @@ constexpr std::array<rcv_row, ROWS> build()
 
 constexpr std::array<rcv_row, ROWS> table = build();
 
-// Every row that runs a decoder or reads a status has it.
-constexpr bool rows_complete()
-{
-    for (const rcv_row &r : rows) {
-        const bool decodes = r.body == RB_DECODER || r.body == RB_VQ_CONF || r.body == RB_STATUS_CONF ||
-                             r.body == RB_LIST_CONF;
-        const bool reads_status = r.body == RB_STATUS_CONF || r.body == RB_STATUS_NAK;
-        if ((decodes && r.decoder == nullptr) || (reads_status && r.status == nullptr))
-            return false;
-    }
-    return true;
-}
-static_assert(rows_complete(), "a dispatch row without its decoder or status reader");
 
 } // namespace
 

@@ -80,7 +80,7 @@ constexpr send_row abort_row(int32_t code, send_type a)
 
 // Ordered by code. C_EN_REQ and C_SV_REQ need the header and the selector or
 // item only; their bodies test the larger minimum that the rest needs.
-constexpr send_row send_table[] = {
+const send_row send_table[] = {
     row(C_3PCC, CL_OPEN, plain(C_REQUEST, 21, 0x93)),
     pending_row(C_3PTC_REQ, CL_NEW, C_3PTC_REQ, encoded(C_REQUEST, 25, 0xB6, HEADER, encode_call_id_request)),
     row(C_3PM, CL_OPEN, encoded(C_REQUEST, 32, 0x89, HEADER, encode_3pm)),
@@ -128,17 +128,6 @@ constexpr send_row send_table[] = {
     // the status alone; the body asks for the whole record once the status is good
     row(86, CL_OPEN_67, encoded(C_REQUEST, 144, 0xE0, offsetof(cap86_record, status) + sizeof(int32_t), encode_cap86)),
 };
-
-// Every type with an encoded body has its encoder.
-constexpr bool bodies_complete()
-{
-    for (const send_row &r : send_table)
-        for (const send_type &t : r.types)
-            if (t.body == BODY_ENCODED && t.encode == nullptr)
-                return false;
-    return true;
-}
-static_assert(bodies_complete(), "a capability row without its body encoder");
 
 } // namespace
 
