@@ -1,6 +1,9 @@
 // The walk of one heartbeat tick over 10,000 open descriptors, alone: the
 // part of the tick that runs under api_lock. Nothing is due (the countdowns
-// are far from zero), so it measures the walk itself.
+// are far from zero), so it measures the walk itself: once with the records
+// in the caches, as a loop of walks has them, and once cold, as the real
+// thread finds them a second after its last tick (a 64 MB sweep between
+// walks evicts the records and their page-table entries).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,9 +13,10 @@
 
 namespace {
 
-void BM_HeartbeatWalk(benchmark::State &state)
+void walk(benchmark::State &state, bool cold)
 {
     const int n = static_cast<int>(state.range(0));
+    std::vector<char> sweep(cold ? 64u << 20 : 0);
     std::vector<fd_record *> recs;
     for (int i = 0; i < n; ++i) {
         auto *d = new fd_record{};
@@ -27,6 +31,13 @@ void BM_HeartbeatWalk(benchmark::State &state)
     }
     hb_lists due;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (size_t i = 0; i < sweep.size(); i += 64)
+                sweep[i] = static_cast<char>(sweep[i] + 1);
+            benchmark::DoNotOptimize(sweep.data());
+            state.ResumeTiming();
+        }
         heartbeat_collect(due);
         benchmark::DoNotOptimize(due.beat.size());
     }
@@ -36,6 +47,9 @@ void BM_HeartbeatWalk(benchmark::State &state)
         fd_unlink(d);
     }
 }
+void BM_HeartbeatWalk(benchmark::State &state) { walk(state, false); }
+void BM_HeartbeatWalkCold(benchmark::State &state) { walk(state, true); }
 BENCHMARK(BM_HeartbeatWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeartbeatWalkCold)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
