@@ -51,7 +51,8 @@ TEST(ConnStats, ClaimRecordsBothEndsOfARealConnection)
         ASSERT_TRUE(p.ok()) << family;
         auto *fake_ssl = reinterpret_cast<ssl_st *>(0x1000);
         const int i = conn_slot_claim(p.client, fake_ssl, reinterpret_cast<sockaddr *>(&p.server), p.server_len,
-                                      p.port());
+                                      p.port())
+                          .slot;
         ASSERT_GE(i, 0);
         EXPECT_EQ(find_conn_slot(p.client), i);
         conn_slot s = slot_at(i);
@@ -86,7 +87,7 @@ TEST(ConnStats, LocalEndUnknownForANonSocket)
     ASSERT_EQ(pipe(fds), 0);
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
-    const int i = conn_slot_claim(fds[0], nullptr, reinterpret_cast<sockaddr *>(&remote), sizeof remote, 9999);
+    const int i = conn_slot_claim(fds[0], nullptr, reinterpret_cast<sockaddr *>(&remote), sizeof remote, 9999).slot;
     ASSERT_GE(i, 0);
     conn_slot s = slot_at(i);
     EXPECT_EQ(s.local_port, 0);
@@ -99,41 +100,43 @@ TEST(ConnStats, LocalEndUnknownForANonSocket)
 TEST(ConnStats, SixtyFifthConnectionGetsNoSlotUntilOneCloses)
 {
     for (int sock = 1000; sock < 1000 + CONN_SLOTS; ++sock)
-        ASSERT_EQ(conn_slot_claim(sock, nullptr, nullptr, 0, 1), sock - 1000);
+        ASSERT_EQ(conn_slot_claim(sock, nullptr, nullptr, 0, 1).slot, sock - 1000);
     EXPECT_EQ(find_conn_slot(-1), -1);
-    EXPECT_EQ(conn_slot_claim(2000, nullptr, nullptr, 0, 1), -1);
+    const conn_claim none = conn_slot_claim(2000, nullptr, nullptr, 0, 1);
+    EXPECT_EQ(none.slot, -1);
     EXPECT_EQ(find_conn_slot(2000), -1);
     // marks on a connection without a slot change nothing
-    conn_mark m = conn_mark_enter(2000, CONN_GETMSG);
-    EXPECT_EQ(m.slot, -1);
+    conn_mark m = conn_mark_enter(none, CONN_GETMSG);
+    EXPECT_EQ(m.at.slot, -1);
     conn_mark_return(m);
 
     conn_slot_release(1010);
-    EXPECT_EQ(conn_slot_claim(2000, nullptr, nullptr, 0, 1), 10);
+    EXPECT_EQ(conn_slot_claim(2000, nullptr, nullptr, 0, 1).slot, 10);
     EXPECT_EQ(find_conn_slot(2000), 10);
 }
 
 TEST(ConnStats, ReleaseFreesEverySlotOfTheSocket)
 {
-    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1), 0);
-    ASSERT_EQ(conn_slot_claim(8, nullptr, nullptr, 0, 1), 1);
-    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1), 2);
+    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1).slot, 0);
+    ASSERT_EQ(conn_slot_claim(8, nullptr, nullptr, 0, 1).slot, 1);
+    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1).slot, 2);
     conn_slot_release(7);
     EXPECT_EQ(find_conn_slot(7), -1);
     EXPECT_EQ(find_conn_slot(8), 1);
     EXPECT_EQ(find_conn_slot(-1), 0);
     conn_slot_release(-1);  // releasing "no socket" leaves the table alone
     EXPECT_EQ(find_conn_slot(8), 1);
-    EXPECT_EQ(conn_slot_claim(-1, nullptr, nullptr, 0, 1), -1);
+    EXPECT_EQ(conn_slot_claim(-1, nullptr, nullptr, 0, 1).slot, -1);
 }
 
 TEST(ConnStats, MarksFollowEntryAndReturn)
 {
-    const int i = conn_slot_claim(40, nullptr, nullptr, 0, 1);
+    const conn_claim at = conn_slot_claim(40, nullptr, nullptr, 0, 1);
+    const int i = at.slot;
     ASSERT_GE(i, 0);
     const int64_t before = time(nullptr);
-    conn_mark put = conn_mark_enter(40, CONN_PUTMSG);
-    conn_mark get = conn_mark_enter(40, CONN_GETMSG);
+    conn_mark put = conn_mark_enter(at, CONN_PUTMSG);
+    conn_mark get = conn_mark_enter(at, CONN_GETMSG);
     conn_slot s = slot_at(i);
     EXPECT_EQ(s.putmsg_active, 1);
     EXPECT_EQ(s.getmsg_active, 1);
@@ -154,22 +157,28 @@ TEST(ConnStats, MarksFollowEntryAndReturn)
 }
 
 // A connection closed during a receive, its slot and even its socket number
-// taken by a new connection: the old receive's return leaves the new one's
-// statistics alone.
-TEST(ConnStats, ReturnMarkNeverLandsOnAnotherConnection)
+// taken by a new connection: neither the old receive's return nor a later
+// operation of the old connection touches the new one's statistics.
+TEST(ConnStats, MarksNeverLandOnAnotherConnection)
 {
-    const int i = conn_slot_claim(41, nullptr, nullptr, 0, 1);
-    conn_mark old_get = conn_mark_enter(41, CONN_GETMSG);
-    conn_mark old_put = conn_mark_enter(41, CONN_PUTMSG);
+    const conn_claim old_at = conn_slot_claim(41, nullptr, nullptr, 0, 1);
+    const int i = old_at.slot;
+    conn_mark old_get = conn_mark_enter(old_at, CONN_GETMSG);
+    conn_mark old_put = conn_mark_enter(old_at, CONN_PUTMSG);
     conn_slot_release(41);
-    ASSERT_EQ(conn_slot_claim(41, nullptr, nullptr, 0, 2), i);  // same slot, same socket number
-    conn_mark new_get = conn_mark_enter(41, CONN_GETMSG);
+    const conn_claim new_at = conn_slot_claim(41, nullptr, nullptr, 0, 2);
+    ASSERT_EQ(new_at.slot, i);  // same slot, same socket number
+    conn_mark new_get = conn_mark_enter(new_at, CONN_GETMSG);
 
     conn_mark_return(old_get);
     conn_mark_return(old_put);
+    const conn_mark late_put = conn_mark_enter(old_at, CONN_PUTMSG);
+    EXPECT_EQ(late_put.at.slot, -1);
     conn_slot s = slot_at(i);
     EXPECT_EQ(s.getmsg_active, 1);  // the new receive still runs
     EXPECT_EQ(s.getmsg_returned, 0);
+    EXPECT_EQ(s.putmsg_active, 0);
+    EXPECT_EQ(s.putmsg_called, 0);
     EXPECT_EQ(s.putmsg_returned, 0);
     EXPECT_EQ(s.remote_port, 2);
 
@@ -186,8 +195,9 @@ TEST(ConnStats, ConcurrentClaimsNeverShareASlot)
         pool.emplace_back([&, t] {
             for (int k = 0; k < per_thread; ++k) {
                 const int sock = 500 + t * per_thread + k;
-                got[t * per_thread + k] = conn_slot_claim(sock, nullptr, nullptr, 0, 1);
-                conn_mark m = conn_mark_enter(sock, CONN_PUTMSG);
+                const conn_claim at = conn_slot_claim(sock, nullptr, nullptr, 0, 1);
+                got[t * per_thread + k] = at.slot;
+                conn_mark m = conn_mark_enter(at, CONN_PUTMSG);
                 conn_mark_return(m);
             }
         });

@@ -143,10 +143,10 @@ struct report_fixture : ::testing::Test {
     // entry time.
     int64_t claim_slot()
     {
-        EXPECT_GE(conn_slot_claim(net.client, nullptr, reinterpret_cast<sockaddr *>(&net.server), net.server_len,
-                                  net.port()),
-                  0);
-        conn_mark_enter(net.client, CONN_PUTMSG);
+        const conn_claim at = conn_slot_claim(net.client, nullptr, reinterpret_cast<sockaddr *>(&net.server),
+                                              net.server_len, net.port());
+        EXPECT_GE(at.slot, 0);
+        conn_mark_enter(at, CONN_PUTMSG);
         conn_slot s;
         conn_slot_read(find_conn_slot(net.client), &s);
         return s.putmsg_called;

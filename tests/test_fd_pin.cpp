@@ -75,13 +75,13 @@ TEST(FdPin, ConnectionReachesItsOwnRecordOnlyWhileItIsOpen)
     {
         fd_pin hold(d);
         store_code(0);
-        fd_pin via_conn = conn_record_pinned(&d->conn);
-        EXPECT_EQ(via_conn.get(), d);
+        fd_pin found;
+        EXPECT_EQ(conn_record(&d->conn, found), d);
+        EXPECT_FALSE(found);  // the caller's hold is enough
         EXPECT_TRUE(fd_is_listed(d));
-        via_conn = fd_pin();
         ASSERT_TRUE(fd_unlink(d));
         EXPECT_FALSE(fd_is_listed(d));
-        EXPECT_FALSE(conn_record_pinned(&d->conn));
+        EXPECT_EQ(conn_record(&d->conn, found), nullptr);
         EXPECT_EQ(fail_code(), C_BADFD);
         EXPECT_EQ(lib_errno(), LIB_EBADF);
         // A record that was never linked is looked up by its number: it is
@@ -89,7 +89,7 @@ TEST(FdPin, ConnectionReachesItsOwnRecordOnlyWhileItIsOpen)
         fd_record loose{};
         loose.conn.sock = 70004;
         store_code(0);
-        EXPECT_FALSE(conn_record_pinned(&loose.conn));
+        EXPECT_EQ(conn_record(&loose.conn, found), nullptr);
         EXPECT_EQ(fail_code(), C_BADFD);
     }
     EXPECT_EQ(released.load(), 1);

@@ -38,10 +38,10 @@ int find_conn_slot(int sock)
     return find_locked(sock);
 }
 
-int conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t remote_len, int remote_port)
+conn_claim conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t remote_len, int remote_port)
 {
     if (sock < 0)
-        return -1;
+        return {};
     conn_slot s;
     s.sock = sock;
     s.ssl = ssl;
@@ -59,10 +59,10 @@ int conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t rem
     std::lock_guard lock(stats_lock);
     const int i = find_locked(-1);
     if (i < 0)
-        return -1;
+        return {};
     s.claim = ++last_claim;
     conn_stats[i] = s;
-    return i;
+    return {i, s.claim};
 }
 
 void conn_slot_release(int sock)
@@ -84,45 +84,55 @@ bool conn_slot_read(int index, conn_slot *out)
     return true;
 }
 
-conn_mark conn_mark_enter(int sock, conn_op op)
+namespace {
+
+// The slot that claim `at` still holds, or null (call under stats_lock).
+conn_slot *held_slot(const conn_claim &at)
+{
+    if (at.slot < 0 || at.slot >= CONN_SLOTS || conn_stats[at.slot].claim != at.claim)
+        return nullptr;
+    return &conn_stats[at.slot];
+}
+
+} // namespace
+
+conn_mark conn_mark_enter(const conn_claim &at, conn_op op)
 {
     conn_mark m;
     m.op = op;
-    if (sock < 0)
+    if (at.slot < 0)
         return m;
     const int64_t now = std::time(nullptr);
     std::lock_guard lock(stats_lock);
-    const int i = find_locked(sock);
-    if (i < 0)
+    conn_slot *s = held_slot(at);
+    if (!s)
         return m;
-    conn_slot &s = conn_stats[i];
     if (op == CONN_PUTMSG) {
-        s.putmsg_active = 1;
-        s.putmsg_called = now;
+        s->putmsg_active = 1;
+        s->putmsg_called = now;
     } else {
-        s.getmsg_active = 1;
-        s.getmsg_called = now;
+        s->getmsg_active = 1;
+        s->getmsg_called = now;
     }
-    m.slot = i;
-    m.claim = s.claim;
+    m.at = at;
     return m;
 }
 
 void conn_mark_return(const conn_mark &mark)
 {
-    if (mark.slot < 0 || mark.slot >= CONN_SLOTS)
+    if (mark.at.slot < 0)
         return;
     const int64_t now = std::time(nullptr);
     std::lock_guard lock(stats_lock);
-    conn_slot &s = conn_stats[mark.slot];
-    if (s.claim != mark.claim)
+    conn_slot *s = held_slot(mark.at);
+    if (!s)
         return;
     if (mark.op == CONN_PUTMSG) {
-        s.putmsg_active = 0;
-        s.putmsg_returned = now;
+        s->putmsg_active = 0;
+        s->putmsg_returned = now;
     } else {
-        s.getmsg_active = 0;
-        s.getmsg_returned = now;
+        s->getmsg_active = 0;
+        s->getmsg_returned = now;
     }
 }
 

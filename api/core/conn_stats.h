@@ -37,12 +37,20 @@ void conn_slot_init(conn_slot *slot);
 // -1 when there is none.
 int find_conn_slot(int sock);
 
+// A connection's hold on its slot: the index and the number of the claim;
+// slot -1 for none. The connection keeps it, so marking an operation goes
+// straight to the slot instead of searching the table for the socket.
+struct conn_claim {
+    int slot = -1;
+    uint64_t claim = 0;
+};
+
 // Claims a free slot for a connection the server has accepted: its socket,
 // TLS object, server address (`remote_len` octets of `remote`) and port
 // (host byte order), and the socket's local end. Taking the free slot is one
-// step, so two connections never share a slot. The slot index, or -1 when
-// every slot is taken (the connection then works without statistics).
-int conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t remote_len, int remote_port);
+// step, so two connections never share a slot. Slot -1 when every slot is
+// taken (the connection then works without statistics).
+conn_claim conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t remote_len, int remote_port);
 
 // Frees every slot holding sock.
 void conn_slot_release(int sock);
@@ -55,13 +63,14 @@ enum conn_op { CONN_PUTMSG, CONN_GETMSG };
 
 // What an operation marked on entry, to mark its return in the same claim.
 struct conn_mark {
-    int slot = -1;
-    uint64_t claim = 0;
+    conn_claim at;
     conn_op op = CONN_PUTMSG;
 };
 
-// Entry into operation op on sock: its slot's flag set and call time noted.
-conn_mark conn_mark_enter(int sock, conn_op op);
+// Entry into operation op on the connection that holds claim `at`: its
+// slot's flag set and call time noted, unless the slot has been released
+// meanwhile (or there is none).
+conn_mark conn_mark_enter(const conn_claim &at, conn_op op);
 
 // Return from the operation: the flag cleared and the return time noted,
 // unless the slot has been released (and perhaps claimed by another

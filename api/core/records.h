@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/conn_stats.h"
 #include "core/list_node.h"
 #include "ubix.h"
 
@@ -55,6 +56,9 @@ struct remote_conn {
     // over, 0 for none: the open reply is bounded as a whole, so a server
     // that trickles it or never ends a token cannot hold the open.
     int64_t deadline_ms = 0;
+    // The connection's slot in the statistics table (claimed once the open
+    // succeeded).
+    conn_claim stats;
 
     // Server octets received but not yet consumed: rx[rx_pos, rx_len).
     uint32_t rx_pos = 0;

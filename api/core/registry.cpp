@@ -94,12 +94,13 @@ fd_pin find_fd_pinned(int fd)
     return fd_pin();
 }
 
-fd_pin conn_record_pinned(remote_conn *conn)
+fd_record *conn_record(remote_conn *conn, fd_pin &found)
 {
     fd_record *d = conn->owner;
     if (d != nullptr && fd_is_listed(d))
-        return fd_pin(d);
-    return find_fd_pinned(conn->sock);
+        return d;
+    found = find_fd_pinned(conn->sock);
+    return found.get();
 }
 
 void fd_link(fd_record *d)

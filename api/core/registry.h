@@ -56,11 +56,12 @@ struct fd_pin {
 // and the library errno EBADF when there is none.
 fd_pin find_fd_pinned(int fd);
 
-// The record of connection conn, pinned: its owner while that is on
-// str_list, else the open descriptor numbered like the connection's socket;
-// an empty pin with C_BADFD stored and the library errno EBADF when there is
-// none. The caller holds the record that conn is part of.
-fd_pin conn_record_pinned(remote_conn *conn);
+// The record of connection conn. The caller holds the record that conn is
+// part of, so while that record (conn's owner) is on str_list it is the
+// answer and needs no pin of its own; otherwise it is the open descriptor
+// numbered like the connection's socket, pinned into `found`. Null with
+// C_BADFD stored and the library errno EBADF when there is none.
+fd_record *conn_record(remote_conn *conn, fd_pin &found);
 
 // Links a new record at the front of str_list; the list holds it from now
 // on.

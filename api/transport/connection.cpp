@@ -217,7 +217,7 @@ int32_t remote_connect(remote_conn *conn, const char *host, int32_t mode, uint16
 
     if (remote_open_exchange(conn, fd, ssl, mode, hb_ok) != 0)
         return -1;
-    conn_slot_claim(fd, ssl, a.entry.ai_addr, a.entry.ai_addrlen, port);
+    conn->stats = conn_slot_claim(fd, ssl, a.entry.ai_addr, a.entry.ai_addrlen, port);
     return 0;
 }
 

@@ -58,7 +58,8 @@ int32_t remote_set_info(remote_conn *conn, const char *key, const char *value)
 
 int32_t remote_set_node(remote_conn *conn, const char *node)
 {
-    fd_pin d = conn_record_pinned(conn);
+    fd_pin found;
+    fd_record *d = conn_record(conn, found);
     if (!d)
         return -1;
     char line[64];
@@ -71,7 +72,7 @@ int32_t remote_set_node(remote_conn *conn, const char *node)
     static const char *const formats[] = {"ss", "", "s"};
     char t1[128];
     char t2[128];
-    if (reply_wait(conn, d.get(), "+HN", formats, 'N', scan_text(t1), scan_text(t2)) != 0) {
+    if (reply_wait(conn, d, "+HN", formats, 'N', scan_text(t1), scan_text(t2)) != 0) {
         const int e = lib_errno();
         dead_data_printf("%s:%d expected N\n", SET_NODE_REPLY.label, SET_NODE_REPLY.line);
         debug_report(conn, -1, e, "remote_set_node");
@@ -117,7 +118,8 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
     if (put_line(conn, line, n) != 0)
         return -1;
 
-    fd_pin d = conn_record_pinned(conn);
+    fd_pin found;
+    fd_record *d = conn_record(conn, found);
     if (!d)
         return -1;
     d->timer.store(d->timeout.load());
@@ -125,7 +127,7 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
     static const char *const formats[] = {"ss", "", "s"};
     char t1[SCAN_SCRATCH];
     char t2[SCAN_SCRATCH];
-    if (reply_wait(conn, d.get(), "+HI", formats, 'I', scan_text(t1), scan_text(t2)) != 0)
+    if (reply_wait(conn, d, "+HI", formats, 'I', scan_text(t1), scan_text(t2)) != 0)
         return -1;
     if (dec_value(t1) == -1) {
         int32_t e = 0;

@@ -1,5 +1,6 @@
 #include "transport/message_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/conn_stats.h"
@@ -28,7 +29,8 @@ int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
     switch_nonblocking(conn);
     if (remote_write(conn, line, n) <= 0)
         return -1;
-    fd_pin d = conn_record_pinned(conn);
+    fd_pin found;
+    fd_record *d = conn_record(conn, found);
     if (!d)
         return -1;
     d->timer.store(d->timeout.load());
@@ -37,7 +39,7 @@ int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
 
 int32_t remote_putmsg(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flags)
 {
-    const conn_mark mark = conn_mark_enter(conn->sock, CONN_PUTMSG);
+    const conn_mark mark = conn_mark_enter(conn->stats, CONN_PUTMSG);
     const int32_t r = remote_putmsg_line(conn, ctl, data, flags);
     if (r != 0) {
         const int e = lib_errno();
@@ -90,7 +92,15 @@ int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbu
                 armed = true;
                 continue;
             }
-            line[i++] = static_cast<char>(p[k++]);  // a newline before the " /" belongs to the line
+            // Taken up to and including the next "/", where the line may
+            // end, and no further than the line holds; a newline before the
+            // " /" belongs to the line.
+            const uint32_t span = std::min(avail - k, static_cast<uint32_t>(GETMSG_REST_SIZE - i));
+            const auto *slash = static_cast<const uint8_t *>(std::memchr(p + k, '/', span));
+            const uint32_t n = slash ? static_cast<uint32_t>(slash - (p + k)) + 1 : span;
+            std::memcpy(line + i, p + k, n);
+            i += static_cast<int>(n);
+            k += n;
         }
         conn->rx_pos += k;
         conn->reply_started = 1;
@@ -103,7 +113,8 @@ int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbu
 int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
 {
     switch_nonblocking(conn);
-    fd_pin d = conn_record_pinned(conn);
+    fd_pin found;
+    fd_record *d = conn_record(conn, found);
     if (!d)
         return -1;
     if (!ctl || !ctl->buf || ctl->maxlen < static_cast<int32_t>(sizeof(ctl_part)) || !data ||
@@ -113,7 +124,7 @@ int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
     static const char *const formats[] = {"ss", "s", "s", ""};
     char t1[SCAN_SCRATCH];
     char t2[SCAN_SCRATCH];
-    if (reply_wait(conn, d.get(), "+CGH", formats, 'G', scan_text(t1), scan_text(t2)) != 0)
+    if (reply_wait(conn, d, "+CGH", formats, 'G', scan_text(t1), scan_text(t2)) != 0)
         return -1;
     const int32_t primitive = dec_value(t1);
     std::memcpy(ctl->buf, &primitive, sizeof primitive);
@@ -140,7 +151,7 @@ int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
 
 int32_t remote_getmsg(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flags)
 {
-    const conn_mark mark = conn_mark_enter(conn->sock, CONN_GETMSG);
+    const conn_mark mark = conn_mark_enter(conn->stats, CONN_GETMSG);
     const int32_t r = remote_getmsg_line(conn, ctl, data, flags);
     conn_mark_return(mark);
     return r;
