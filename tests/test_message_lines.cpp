@@ -194,6 +194,54 @@ TEST(GetMsg, MessagesAbortsAndServerLines)
     EXPECT_GT(slot.getmsg_returned, 0);
 }
 
+// A message line whose head the receive buffer holds whole is read in
+// place; one whose first octet arrives alone goes through the general
+// reply wait. Both must read every form of head alike.
+TEST(GetMsg, HeadReadAlikeWholeAndInPieces)
+{
+    const std::vector<std::string> lines = {
+        "G 7 12 signal03 3 / 2 1 ff",  // the usual form
+        "G  7 12 NULL 1 / 5",          // two blanks
+        "G +7 12 NULL 1 / 5",          // a sign
+        "G 007 12 NULL 1 / 5",         // leading zeros
+        "G 99999999999 12 NULL 1 / 5", // beyond 32 bits: saturated
+        "G 123456789012 12 NULL 1 / 5",
+        "G7 9 12 NULL 1 / 5",          // the letter is the token's first character
+        "G 0 12 6 x",                  // an abort from below
+        "G 7\n12 NULL 1 / 5",          // the primitive ends the first line
+        "G x 12 NULL 1 / 5",           // no number: primitive 0 read as a message
+    };
+    // One connection gets the lines back to back, the other each line's
+    // first octet alone and the rest a moment later.
+    std::vector<received> got[2];
+    for (int pieces = 0; pieces < 2; ++pieces) {
+        script s;
+        s.open_exchange();
+        for (const std::string &line : lines) {
+            if (pieces)
+                s.send_pieces({line.substr(0, 1), line.substr(1) + "\n"}, 50);
+            else
+                s.send(line);
+        }
+        test_server srv(with_script(s));
+        opened_conn oc("127.0.0.1", srv.port());
+        ASSERT_EQ(oc.rc, 0);
+        got[pieces].resize(lines.size());
+        for (received &r : got[pieces])
+            getmsg(oc.conn(), r);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const received &whole = got[0][i], &cut = got[1][i];
+        const std::string &line = lines[i];
+        EXPECT_EQ(whole.rc, 0) << line;
+        EXPECT_EQ(whole.rc, cut.rc) << line;
+        EXPECT_EQ(whole.c.len, cut.c.len) << line;
+        EXPECT_EQ(std::memcmp(&whole.ctl, &cut.ctl, sizeof whole.ctl), 0) << line;
+        EXPECT_EQ(whole.d.len, cut.d.len) << line;
+        EXPECT_EQ(std::memcmp(whole.data, cut.data, sizeof whole.data), 0) << line;
+    }
+}
+
 TEST(GetMsg, CloseLineEndsTheWaitWithBadDescriptor)
 {
     script s;

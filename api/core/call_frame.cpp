@@ -35,6 +35,15 @@ uint32_t index2() { return __atomic_load_n(&tls_index2, __ATOMIC_ACQUIRE); }
 // call until an entry is free.
 thread_local int held_slot = -1;
 
+// Sets a thread-specific value unless it holds it already: reading one is
+// cheaper than setting it, and a thread's slot, and often its context's
+// address, are the same from one call to the next.
+void set_changed(uint32_t key, const void *value)
+{
+    if (tls_key_get(key) != value)
+        tls_key_set(key, value);
+}
+
 } // namespace
 
 int thread_slot()
@@ -67,8 +76,8 @@ bool call_prologue(call_ctx &ctx)
 {
     if (index1() == TLS_OUT_OF_INDEXES && !tls_keys_alloc(&tls_index1, &tls_index2))
         return false;
-    tls_key_set(index1(), &ctx);
-    tls_key_set(index2(), reinterpret_cast<void *>(static_cast<intptr_t>(thread_slot())));
+    set_changed(index1(), &ctx);
+    set_changed(index2(), reinterpret_cast<void *>(static_cast<intptr_t>(thread_slot())));
     ctx.api_ver[0] = 10;
     ctx.api_ver[1] = 2;
     ctx.api_ver[2] = 0;

@@ -40,11 +40,16 @@ int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char 
             return fail_with_errno(LIB_EBADF);
         if (letter == '+' && t1.text && t1.text[0] == 'V' && t2.text)
             d->server_version = dec_value(t2.text);
-        if (d->has(FD_SC_HEARTBEAT))
-            d->scHbtTimer.store(2 * d->timeout.load());
+        note_server_line(d);
         if (letter == end)
             return 0;
     }
+}
+
+void note_server_line(fd_record *d)
+{
+    if (d->has(FD_SC_HEARTBEAT))
+        d->scHbtTimer.store(2 * d->timeout.load());
 }
 
 int32_t remote_set_info(remote_conn *conn, const char *key, const char *value)

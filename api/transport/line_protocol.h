@@ -18,6 +18,10 @@
 int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char *const *formats, char end,
                    scan_out t1, scan_out t2);
 
+// What every reply line does on the way: it restarts the silence countdown
+// of a supervised descriptor.
+void note_server_line(fd_record *d);
+
 // "+ I key=value": the number of bytes written, or -1 (EINVAL for a line
 // of more than 256 characters, which is not sent).
 int32_t remote_set_info(remote_conn *conn, const char *key, const char *value);

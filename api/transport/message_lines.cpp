@@ -110,6 +110,65 @@ int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbu
     return parse_msg_text(line, aseid, node_id, data);
 }
 
+namespace {
+
+// The head of a message line, "G <primitive> ", when the receive buffer
+// holds it in this usual form with a primitive other than 0: taken in place,
+// as the reply wait would read it, without its steps per token. False, with
+// nothing consumed, for anything else (an abort from below, blanks, another
+// letter, a line still arriving), which the reply wait reads.
+bool buffered_message_head(remote_conn *conn, int32_t *primitive)
+{
+    if (conn->closing.load(std::memory_order_acquire))
+        return false;
+    const uint8_t *const p = conn->rx + conn->rx_pos;
+    const uint8_t *const end = conn->rx + conn->rx_len;
+    if (end - p < 4 || p[0] != 'G' || p[1] != ' ')
+        return false;
+    char digits[12];
+    size_t n = 0;
+    const uint8_t *q = p + 2;
+    for (; q < end && n < sizeof digits - 1 && *q >= '0' && *q <= '9'; ++q)
+        digits[n++] = static_cast<char>(*q);
+    if (n == 0 || q == end || *q != ' ')
+        return false;
+    digits[n] = '\0';
+    const int32_t v = dec_value(digits);
+    if (v == 0)
+        return false;
+    conn->rx_pos = static_cast<uint32_t>(q + 1 - conn->rx);
+    conn->reply_started = 1;
+    *primitive = v;
+    return true;
+}
+
+// The message line's primitive: its head read in place when the buffer
+// holds it (filled first by one read when empty), else through the reply
+// wait, which also passes over the lines that come before it. 0 or -1.
+int32_t read_message_head(remote_conn *conn, fd_record *d, int32_t *primitive)
+{
+    if (conn->rx_pos >= conn->rx_len) {
+        conn->reply_started = 0;
+        char first;
+        if (remote_read_byte(conn, &first, 1) != 1)
+            return -1;
+        --conn->rx_pos;  // read again below
+    }
+    if (buffered_message_head(conn, primitive)) {
+        note_server_line(d);
+        return 0;
+    }
+    static const char *const formats[] = {"ss", "s", "s", ""};
+    char t1[SCAN_SCRATCH];
+    char t2[SCAN_SCRATCH];
+    if (reply_wait(conn, d, "+CGH", formats, 'G', scan_text(t1), scan_text(t2)) != 0)
+        return -1;
+    *primitive = dec_value(t1);
+    return 0;
+}
+
+} // namespace
+
 int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
 {
     switch_nonblocking(conn);
@@ -121,12 +180,9 @@ int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
         (data->maxlen > 0 && !data->buf))
         return fail_with_errno(LIB_EINVAL);
 
-    static const char *const formats[] = {"ss", "s", "s", ""};
-    char t1[SCAN_SCRATCH];
-    char t2[SCAN_SCRATCH];
-    if (reply_wait(conn, d, "+CGH", formats, 'G', scan_text(t1), scan_text(t2)) != 0)
+    int32_t primitive = 0;
+    if (read_message_head(conn, d, &primitive) != 0)
         return -1;
-    const int32_t primitive = dec_value(t1);
     std::memcpy(ctl->buf, &primitive, sizeof primitive);
 
     if (primitive == 0) {

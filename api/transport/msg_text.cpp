@@ -80,8 +80,12 @@ int32_t dec_value(const char *text, bool *digits)
 
 bool is_signal_node(const char *text)
 {
-    return std::strncmp(text, "signal", 6) == 0 && text[6] >= '0' && text[6] <= '9' && text[7] >= '0' &&
-           text[7] <= '9' && text[8] == '\0';
+    // Compared a character at a time: a shorter text ends at its zero.
+    static const char prefix[] = "signal";
+    for (int i = 0; i < 6; ++i)
+        if (text[i] != prefix[i])
+            return false;
+    return text[6] >= '0' && text[6] <= '9' && text[7] >= '0' && text[7] <= '9' && text[8] == '\0';
 }
 
 char *next_token(const char **cursor, char *buf, size_t size)

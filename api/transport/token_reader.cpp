@@ -6,8 +6,55 @@
 #include "transport/conn_io.h"
 #include "transport/msg_text.h"
 
+namespace {
+
+// The next token taken straight from the receive buffer, which holds it
+// whole with the blank or newline that ends it: the usual case, read
+// without a call per octet. False, with nothing consumed, when the buffer
+// does not hold it; otherwise *out is what remote_read_token returns.
+bool buffered_token(remote_conn *conn, char *buf, size_t size, char **out)
+{
+    if (conn->closing.load(std::memory_order_acquire))
+        return false;
+    const uint8_t *p = conn->rx + conn->rx_pos;
+    const uint8_t *const end = conn->rx + conn->rx_len;
+    while (p < end && *p == ' ')
+        ++p;
+    const uint8_t *const start = p;
+    while (p < end && *p != ' ' && *p != '\n')
+        ++p;
+    if (p == end)
+        return false;
+    conn->rx_pos = static_cast<uint32_t>(p + 1 - conn->rx);
+    conn->reply_started = 1;
+    const size_t n = static_cast<size_t>(p - start);
+    if (n >= size) {
+        set_lib_errno(C_BADMSG);
+        *out = nullptr;
+        return true;
+    }
+    std::memcpy(buf, start, n);
+    buf[n] = '\0';
+    *out = buf;
+    return true;
+}
+
+} // namespace
+
 char *remote_read_token(uint8_t check, remote_conn *conn, char *buf, size_t size)
 {
+    if (char *token; buffered_token(conn, buf, size, &token))
+        return token;
+    if (conn->rx_pos >= conn->rx_len) {
+        // Nothing buffered: one read fills the buffer, whose first octet is
+        // put back, and the token is looked for in it again.
+        char first;
+        if (remote_read_byte(conn, &first, check) != 1)
+            return nullptr;
+        --conn->rx_pos;
+        if (char *token; buffered_token(conn, buf, size, &token))
+            return token;
+    }
     char c;
     do {
         if (remote_read_byte(conn, &c, check) != 1)
