@@ -1,6 +1,7 @@
 // The heartbeat thread at scale: 10,000 open descriptors on a loopback
 // server, as a user would have them. Prints
 //   - the resident memory per open descriptor;
+//   - the time of a call on the oldest and on the newest descriptor;
 //   - the heartbeat thread's CPU time per second of wall time (and how much
 //     of it was user and system time), with the
 //     default period (20 seconds) and with 5 seconds (all 10,000 restarted
@@ -118,6 +119,20 @@ void set_period(int fd, int32_t seconds)
         die("ubix_set_env item 6");
 }
 
+// Microseconds per call of ubix_get_env (the heartbeat period) on fd, a
+// call that finds the descriptor and answers without a word to the server.
+double call_us(int fd)
+{
+    constexpr int calls = 2000;
+    const auto t = clock_type::now();
+    for (int i = 0; i < calls; ++i) {
+        int32_t period = 0;
+        if (ubix_get_env(fd, ENV_HB_TIMER, &period) < 0)
+            die("ubix_get_env");
+    }
+    return std::chrono::duration<double, std::micro>(clock_type::now() - t).count() / calls;
+}
+
 // What a phase saw, second by second.
 struct phase_result {
     double seconds = 0;
@@ -203,6 +218,11 @@ int main(int argc, char **argv)
     const long rss1 = rss_kb();
     std::printf("%d descriptors opened in %.1f s; resident memory %.1f KB per descriptor (%ld KB -> %ld KB)\n", n,
                 open_s, static_cast<double>(rss1 - rss0) / (n - 1), rss0, rss1);
+    std::fflush(stdout);
+    // Every call finds its descriptor by number first: the same time for
+    // the oldest of them as for the newest.
+    std::printf("a call on the oldest descriptor: %.2f us, on the newest: %.2f us\n", call_us(fds.front()),
+                call_us(fds.back()));
     std::fflush(stdout);
     take_figures(srv);
 

@@ -28,16 +28,18 @@ struct item {
     list_node link;
 };
 
-// A descriptor record linked into str_list for the length of a test.
+// A descriptor record linked for the length of a test; the test keeps a
+// hold of its own, so the unlink leaves the record to the unique_ptr.
 struct linked_fd {
     std::unique_ptr<fd_record> d = std::make_unique<fd_record>();
     explicit linked_fd(int sock)
     {
         fd_record_init_lists(d.get());
         d->conn.sock = sock;
-        list_insert_after(&str_list, &d->str_list);
+        fd_record_hold(d.get());
+        fd_link(d.get());
     }
-    ~linked_fd() { list_unlink(&d->str_list); }
+    ~linked_fd() { fd_unlink(d.get()); }
 };
 
 cluster *new_cluster(fd_record *d, int32_t sao_id, int32_t aseid)
@@ -111,16 +113,29 @@ TEST(Registry, BucketRule)
         EXPECT_EQ(cl_bucket(c.id), c.bucket) << c.id;
 }
 
-TEST(Registry, FindFdRecWalksTheDescriptorList)
+TEST(Registry, FindFdRecFindsTheNewestRecordOfANumber)
 {
     call_ctx ctx;
     ASSERT_TRUE(call_prologue(ctx));
-    linked_fd a(1001), b(1002);
+    // 1001 + 4096 shares the table's bucket with 1001; -1001 is a number
+    // no socket has, looked up all the same.
+    linked_fd a(1001), b(1002), c(1001 + 4096), e(-1001);
     EXPECT_EQ(find_fd_rec(1001), a.d.get());
     EXPECT_EQ(find_fd_rec(1002), b.d.get());
-    EXPECT_EQ(list_record<fd_record>(str_list.succ), b.d.get());  // newest first
+    EXPECT_EQ(find_fd_rec(1001 + 4096), c.d.get());
+    EXPECT_EQ(find_fd_rec(-1001), e.d.get());
+    EXPECT_EQ(list_record<fd_record>(str_list.succ), e.d.get());  // newest first
     EXPECT_EQ(find_fd_rec(1003), nullptr);
     EXPECT_EQ(current_code(), C_BADFD);
+    {
+        // Two records of one number: the newer is found while it is linked.
+        linked_fd again(1001);
+        EXPECT_EQ(find_fd_rec(1001), again.d.get());
+    }
+    EXPECT_EQ(find_fd_rec(1001), a.d.get());
+    ASSERT_TRUE(fd_unlink(a.d.get()));  // its destructor's unlink then finds it gone
+    EXPECT_EQ(find_fd_rec(1001), nullptr);
+    EXPECT_EQ(find_fd_rec(1001 + 4096), c.d.get());
 }
 
 TEST(Registry, FindAppclReturnsNewestOfSameSaoId)

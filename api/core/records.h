@@ -127,6 +127,10 @@ enum : uint32_t {
 // One open descriptor.
 struct fd_record {
     list_node str_list;
+    // Its place in the descriptor table's bucket for its number, while it
+    // is on str_list: a call finds its descriptor without a walk of every
+    // open one.
+    list_node by_number;
     // What the heartbeat tick reads of every record sits next to its link,
     // so that the walk over thousands of records touches one cache line of
     // each rather than two far apart.

@@ -24,10 +24,29 @@ cluster *find_in(list_node *head, int32_t cluster::*id, int32_t value)
     return nullptr;
 }
 
-// The linked record numbered fd, or null (call under api_lock).
+// The descriptor table: the linked records by number, in buckets of
+// (number modulo NUMBER_BUCKETS), newest first within a bucket. Socket
+// numbers are small and dense, so a bucket holds one record, or a few when
+// thousands are open. Set up by its first user; under api_lock.
+constexpr int NUMBER_BUCKETS = 4096;
+list_node number_buckets[NUMBER_BUCKETS];
+bool number_buckets_ready = false;
+
+list_node *number_bucket(int fd)
+{
+    if (!number_buckets_ready) {
+        for (list_node &b : number_buckets)
+            list_init(&b, 0);
+        number_buckets_ready = true;
+    }
+    return &number_buckets[static_cast<uint32_t>(fd) % NUMBER_BUCKETS];
+}
+
+// The newest linked record numbered fd, or null (call under api_lock).
 fd_record *linked_record(int fd)
 {
-    for (list_node *n = str_list.succ; !list_is_head(n); n = n->succ) {
+    list_node *bucket = number_bucket(fd);
+    for (list_node *n = bucket->succ; n != bucket; n = n->succ) {
         fd_record *d = list_record<fd_record>(n);
         if (d->conn.sock == fd)
             return d;
@@ -109,6 +128,8 @@ void fd_link(fd_record *d)
     fd_record_hold(d);
     d->conn.owner = d;
     list_insert_after(&str_list, &d->str_list);
+    list_init(&d->by_number, LINK_OFFSET(fd_record, by_number));
+    list_insert_after_held(number_bucket(d->conn.sock), &d->by_number);
     d->listed.store(true, std::memory_order_release);
 }
 
@@ -119,6 +140,7 @@ bool fd_unlink(fd_record *d)
         if (!fd_is_linked(d))
             return false;
         list_unlink(&d->str_list);
+        list_unlink_held(&d->by_number);
         d->listed.store(false, std::memory_order_release);
     }
     fd_record_drop(d);
