@@ -151,28 +151,36 @@ TEST(Registry, FindAppclReturnsNewestOfSameSaoId)
     cluster *neighbour = new_cluster(fd.d.get(), 6, 101);
     EXPECT_EQ(find_appcl(fd.d.get(), 6), neighbour);
 
-    free_cluster(newer);
+    free_cluster(fd.d.get(), newer);
     EXPECT_EQ(find_appcl(fd.d.get(), 7), older);
     EXPECT_EQ(find_libcl(fd.d.get(), 102), nullptr);
-    free_cluster(older);
-    free_cluster(neighbour);
+    free_cluster(fd.d.get(), older);
+    free_cluster(fd.d.get(), neighbour);
     EXPECT_FALSE(has_clusters(fd.d.get()));
 }
 
-TEST(Registry, FreeClusterOfUnlinkedClusterFreesNothing)
+TEST(Registry, FreeClusterFreesOnlyAnAssociationOfTheOpenDescriptor)
 {
+    linked_fd fd(3001), other(3002);
     cluster stray{};
     stray.sao_id = 5;
     list_init(&stray.appcl_link, LINK_OFFSET(cluster, appcl_link));
     list_init(&stray.libcl_link, LINK_OFFSET(cluster, libcl_link));
-    free_cluster(&stray);  // on the stack: freeing it would crash under ASan
+    free_cluster(fd.d.get(), &stray);  // on the stack: freeing it would crash under ASan
     EXPECT_EQ(stray.sao_id, 5);
+
+    // An association of another descriptor is not freed through this one.
+    cluster *theirs = new_cluster(other.d.get(), 4, 8);
+    free_cluster(fd.d.get(), theirs);
+    EXPECT_EQ(find_appcl(other.d.get(), 4), theirs);
+    free_cluster(other.d.get(), theirs);
+    EXPECT_EQ(find_appcl(other.d.get(), 4), nullptr);
 
     // A cluster of a descriptor that is no longer listed is not freed either.
     auto d = std::make_unique<fd_record>();
     fd_record_init_lists(d.get());
     cluster *c = new_cluster(d.get(), 4, 8);
-    free_cluster(c);
+    free_cluster(d.get(), c);
     EXPECT_EQ(find_appcl(d.get(), 4), c);
     list_unlink(&c->appcl_link);
     list_unlink(&c->libcl_link);

@@ -178,17 +178,16 @@ void link_cluster(fd_record *d, cluster *c)
     list_insert_after_held(&d->libcl[cl_bucket(c->aseid)], &c->libcl_link);
 }
 
-void free_cluster(cluster *c)
+void free_cluster(fd_record *d, cluster *c)
 {
     api_guard lock(api_lock());
-    for (list_node *n = str_list.succ; !list_is_head(n); n = n->succ) {
-        fd_record *d = list_record<fd_record>(n);
-        for (auto &bucket : d->appcl) {
-            for (list_node *m = bucket.succ; !list_is_head(m); m = m->succ) {
-                if (list_record<cluster>(m) == c) {
-                    free_found_cluster(c);
-                    return;
-                }
+    if (!fd_is_linked(d))
+        return;
+    for (auto &bucket : d->appcl) {
+        for (list_node *m = bucket.succ; !list_is_head(m); m = m->succ) {
+            if (list_record<cluster>(m) == c) {
+                free_found_cluster(c);
+                return;
             }
         }
     }

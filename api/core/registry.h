@@ -89,13 +89,15 @@ cluster *find_libcl_held(fd_record *d, int32_t aseid);
 // Links a new cluster, whose ids are set, into both tables of d.
 void link_cluster(fd_record *d, cluster *c);
 
-// Unlinks and frees c when it belongs to an open descriptor; otherwise
-// does nothing.
-void free_cluster(cluster *c);
+// Unlinks and frees c when it is among the associations of d and d is
+// open; otherwise does nothing (c may have been freed meanwhile: it is
+// only compared, never read, until it is found).
+void free_cluster(fd_record *d, cluster *c);
 
 // Unlinks and frees c, which the caller has just found among the clusters
 // of a linked descriptor without letting go of api_lock since (call under
-// api_lock). Unlike free_cluster it does not search every descriptor.
+// api_lock). Unlike free_cluster it does not search the descriptor's
+// tables.
 void free_found_cluster(cluster *c);
 
 // True when d has any cluster (call under api_lock).

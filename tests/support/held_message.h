@@ -28,7 +28,7 @@ inline void free_test_clusters(fd_record *d)
 {
     for (auto &bucket : d->appcl)
         while (!list_empty(&bucket))
-            free_cluster(list_record<cluster>(bucket.succ));
+            free_cluster(d, list_record<cluster>(bucket.succ));
 }
 
 struct held_fd {

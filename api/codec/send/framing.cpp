@@ -50,5 +50,5 @@ void send_cause_message(int32_t aseid, int32_t sao_id, fd_record *d, int32_t pri
     put_message(&ctl, dp, get_data_length(dp) + DATA_HEADER, d);
     api_guard lock(api_lock());
     if (cluster *c = find_libcl(d, aseid))
-        free_cluster(c);
+        free_cluster(d, c);
 }

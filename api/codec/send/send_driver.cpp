@@ -102,7 +102,7 @@ int send_record(send_job &job, bool created)
         break;
     case BODY_NO_DATA:
         put_message(&ctl, job.dp, -1, job.d);
-        free_cluster(job.cl);
+        free_cluster(job.d, job.cl);
         break;
     case BODY_CAUSE:
         send_cause_message(job.cl->aseid, rec->sao_id, job.d, t->primitive, t->op, get_field<int32_t>(rec, t->cause_at));
@@ -154,7 +154,7 @@ extern "C" UBIX_EXPORT int ubix_send(int fd, cap_record *rec, unsigned len)
         return send_record(job, created);
     } catch (const unwind_code &u) {
         if (created)
-            free_cluster(cl);
+            free_cluster(d, cl);
         store_code(u.code);
         return -1;
     }

@@ -46,7 +46,7 @@ struct SendDriver : ::testing::Test {
         api_guard lock(api_lock());
         for (auto &bucket : d->appcl)
             while (!list_empty(&bucket))
-                free_cluster(list_record<cluster>(bucket.succ));
+                free_cluster(d, list_record<cluster>(bucket.succ));
         const int sock = d->conn.sock;
         fd_unlink(d);
         close(sock);
@@ -85,7 +85,7 @@ struct SendDriver : ::testing::Test {
         cluster *c = find_appcl(d, sao);
         EXPECT_NE(c, nullptr);
         const int32_t a = c ? c->aseid : -1;
-        free_cluster(c);
+        free_cluster(d, c);
         line();
         return a;
     }
