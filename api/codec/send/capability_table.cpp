@@ -2,6 +2,8 @@
 
 #include "codec/send/bodies/value_query.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 
@@ -80,7 +82,7 @@ constexpr send_row abort_row(int32_t code, send_type a)
 
 // Ordered by code. C_EN_REQ and C_SV_REQ need the header and the selector or
 // item only; their bodies test the larger minimum that the rest needs.
-const send_row send_table[] = {
+constexpr send_row send_table[] = {
     row(C_3PCC, CL_OPEN, plain(C_REQUEST, 21, 0x93)),
     pending_row(C_3PTC_REQ, CL_NEW, C_3PTC_REQ, encoded(C_REQUEST, 25, 0xB6, HEADER, encode_call_id_request)),
     row(C_3PM, CL_OPEN, encoded(C_REQUEST, 32, 0x89, HEADER, encode_3pm)),
@@ -131,12 +133,35 @@ const send_row send_table[] = {
 
 } // namespace
 
+namespace {
+
+// The row of each capability code, as an index into send_table (-1 for a
+// code without one), built from the table when the library is compiled.
+constexpr uint32_t CODES = [] {
+    uint32_t n = 0;
+    for (const send_row &r : send_table)
+        n = std::max(n, static_cast<uint32_t>(r.code) + 1);
+    return n;
+}();
+
+constexpr std::array<int16_t, CODES> row_index = [] {
+    std::array<int16_t, CODES> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < std::size(send_table); ++i) {
+        int16_t &at = index[static_cast<uint32_t>(send_table[i].code)];
+        if (at < 0)  // the first row of a code is its row
+            at = static_cast<int16_t>(i);
+    }
+    return index;
+}();
+
+} // namespace
+
 const send_row *find_send_row(uint32_t code)
 {
-    for (const send_row &r : send_table)
-        if (static_cast<uint32_t>(r.code) == code)
-            return &r;
-    return nullptr;
+    if (code >= CODES || row_index[code] < 0)
+        return nullptr;
+    return &send_table[row_index[code]];
 }
 
 const send_type *find_send_type(const send_row &r, int32_t type)
