@@ -17,6 +17,7 @@
 #include "server/test_server.h"
 #include "support/tls_server_files.h"
 #include "support/transport_fixture.h"
+#include "transport/conn_io.h"
 #include "transport/connection.h"
 #include "transport/line_protocol.h"
 #include "transport/message_lines.h"
@@ -167,6 +168,71 @@ TEST_P(ConnThreads, LinesFromTwoThreadsNeverInterleave)
     EXPECT_EQ(counts[0], per_thread);
     EXPECT_EQ(counts[1], per_thread);
     EXPECT_EQ(counts[2], per_thread);
+}
+
+// The heartbeat thread's lines must never wait on one connection: with the
+// server not reading or another line being written, a line that must go at
+// once is left out at once; once nothing stands in its way it goes.
+TEST_P(ConnThreads, LineThatCannotGoAtOnceIsLeftOut)
+{
+    script s;
+    s.open_exchange().pause(4000).silent();  // reads nothing for 4 seconds
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port(), 2, secure());
+    ASSERT_EQ(oc.rc, 0) << oc.err;
+    remote_conn *conn = oc.conn();
+
+    // The buffers filled until the socket takes no more: a plain one with
+    // empty lines sent past the library (every octet ends a line, so a cut
+    // write cuts no line), a TLS one with the library's own lines, each of
+    // which goes whole once the socket has room.
+    size_t lines_sent = 0;
+    if (!tls) {
+        const std::string newlines(65536, '\n');
+        ssize_t n;
+        while ((n = send(conn->sock, newlines.data(), newlines.size(), MSG_DONTWAIT | MSG_NOSIGNAL)) > 0)
+            ASSERT_LT(lines_sent += static_cast<size_t>(n), 1000000000u) << "the buffers never filled";
+        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+    } else {
+        const std::string filler = std::string(1000, 'x') + "\n";
+        while (remote_write_now(conn, filler.data(), static_cast<int32_t>(filler.size())) > 0)
+            ASSERT_LT(++lines_sent, 1000000u) << "the buffers never filled";
+        ASSERT_EQ(lib_errno(), WSAEWOULDBLOCK);
+    }
+    const auto t0 = clock_type::now();
+    EXPECT_EQ(remote_heartbeat_now(conn), -1);
+    EXPECT_EQ(lib_errno(), WSAEWOULDBLOCK);
+    EXPECT_LT(std::chrono::duration<double>(clock_type::now() - t0).count(), 1.0);
+
+    // Another writer holding the line: left out at once, nothing written.
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        std::lock_guard<std::mutex> line(conn->write_lock);
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(remote_heartbeat_now(conn), -1);
+    EXPECT_EQ(lib_errno(), WSAEWOULDBLOCK);
+    release = true;
+    other.join();
+
+    // Once the server reads again, a line that may wait goes, and so does
+    // the heartbeat after it.
+    EXPECT_EQ(remote_write(conn, "+ x\n", 4), 4);
+    int heartbeat = -1;
+    for (int tries = 0; tries < 100 && heartbeat != 0; ++tries) {
+        heartbeat = remote_heartbeat_now(conn);
+        if (heartbeat != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(heartbeat, 0);
+    ASSERT_TRUE(srv.wait_lines(0, 2 + lines_sent + 2, 10000));
+    const auto lines = srv.lines(0);
+    EXPECT_EQ(lines.back(), "h");
+    EXPECT_EQ(lines[lines.size() - 2], "+ x");
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ConnThreads, ::testing::Bool(),

@@ -108,7 +108,9 @@ void close_silent_batch(std::vector<fd_pin> &batch)
     open.reserve(batch.size());
     const auto limit = std::chrono::milliseconds(CLOSE_WAIT_SLICES * WAIT_SLICE_MS);
     for (fd_pin &d : batch) {
-        if (remote_close_begin(&d->conn) != 0) {
+        // The server has been silent: its close line goes only if it can
+        // go at once, so a server that stopped reading holds up no close.
+        if (remote_close_begin(&d->conn, true) != 0) {
             if (framed)
                 store_code(C_SYSER);
             continue;

@@ -10,7 +10,8 @@
 // Closes the connections of descriptors already taken off the descriptor
 // list (take_off_list), all at once: each gets its close line, its own wait
 // for the server as a close has it, and its shutdown; a close whose server
-// is slow holds no other. Runs inside a call frame of the calling thread,
+// is slow holds no other. A close line that cannot go at once (the server
+// stopped reading) is left out and that connection shut down at once. Runs inside a call frame of the calling thread,
 // so a failure lands in that thread's errnos cell; results are not used.
 void close_silent_batch(std::vector<fd_pin> &batch);
 

@@ -278,11 +278,20 @@ int32_t remote_read_nb(remote_conn *conn, void *buf, int32_t size, uint8_t check
     return read_common(conn, buf, size, check, true);
 }
 
-int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
+namespace {
+
+// Writes a whole line under the connection's line lock. now: the line goes
+// only if it can go at once, as on a non-blocking connection, and a line
+// lock held by another writer counts as "not at once" too.
+int32_t write_line(remote_conn *conn, const void *data, int32_t len, bool now)
 {
     if (len < 0)
         return fail_with_errno(LIB_EINVAL);
-    std::lock_guard<std::mutex> line(conn->write_lock);
+    std::unique_lock<std::mutex> line(conn->write_lock, std::defer_lock);
+    if (!now)
+        line.lock();
+    else if (!line.try_lock())
+        return fail_with_errno(WSAEWOULDBLOCK);
     const char *p = static_cast<const char *>(data);
     int32_t sent = 0;
     int slices = 0;
@@ -292,7 +301,7 @@ int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
             return fail_with_errno(LIB_EBADF);
         if (deadline_left(conn) == 0)
             return fail_with_errno(WSAETIMEDOUT);
-        const bool nb = conn->nonblocking_on.load() != 0;
+        const bool nb = now || conn->nonblocking_on.load() != 0;
         // On a non-blocking TLS connection find out first whether anything
         // can go at all: a TLS write that has begun must be completed with
         // the same line, so it is not abandoned half-way.
@@ -310,6 +319,18 @@ int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
             return -1;
     }
     return len;
+}
+
+} // namespace
+
+int32_t remote_write(remote_conn *conn, const void *data, int32_t len)
+{
+    return write_line(conn, data, len, false);
+}
+
+int32_t remote_write_now(remote_conn *conn, const void *data, int32_t len)
+{
+    return write_line(conn, data, len, true);
 }
 
 int32_t wait_input(remote_conn *conn, int ms)

@@ -53,6 +53,13 @@ inline int32_t remote_read_byte(remote_conn *conn, char *c, uint8_t check)
 // error). Never raises SIGPIPE.
 int32_t remote_write(remote_conn *conn, const void *data, int32_t len);
 
+// The same for a line that must not wait to begin, whatever the
+// connection's mode: when another line is being written, or the socket
+// cannot take any of it now (a server that has stopped reading), nothing is
+// written and -1 comes back with WSAEWOULDBLOCK. A line that has begun is
+// completed as on a non-blocking connection.
+int32_t remote_write_now(remote_conn *conn, const void *data, int32_t len);
+
 // 1 when the connection has input (buffered or on the socket) / room to
 // write, 0 when not within one slice, -1 (EBADF for no socket or a closing
 // connection, else the socket's error).

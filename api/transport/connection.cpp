@@ -327,10 +327,10 @@ int32_t remote_open(remote_conn *conn, const char *host, int32_t mode, uint16_t 
     return 0;
 }
 
-int32_t remote_close_begin(remote_conn *conn)
+int32_t remote_close_begin(remote_conn *conn, bool at_once)
 {
     conn_slot_release(conn->sock);
-    if (remote_write(conn, "c\n", 2) > 0)
+    if ((at_once ? remote_write_now(conn, "c\n", 2) : remote_write(conn, "c\n", 2)) > 0)
         return 0;
     close_guard guard(conn);
     return -1;
@@ -349,7 +349,7 @@ void remote_close_end(remote_conn *conn)
 
 int32_t remote_close(remote_conn *conn)
 {
-    if (remote_close_begin(conn) != 0)
+    if (remote_close_begin(conn, false) != 0)
         return -1;
     for (int i = 0; i < CLOSE_WAIT_SLICES; ++i) {
         const int r = wait_socket_input(conn, WAIT_SLICE_MS);

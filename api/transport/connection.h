@@ -54,12 +54,13 @@ int32_t remote_close(remote_conn *conn);
 // The close in its steps, for a caller that waits for many servers at once:
 // remote_close_begin releases the statistics slot and writes "c" (0; or -1
 // when the line could not be written, the connection then being closed
-// already); the caller then waits up to CLOSE_WAIT_SLICES slices for the
+// already; with at_once the line is written only if it can go at once, see
+// remote_write_now, so a server that stopped reading holds nobody up); the caller then waits up to CLOSE_WAIT_SLICES slices for the
 // socket to become readable and, once it has, one slice more; and
 // remote_close_end marks the connection closing, ends TLS and shuts the
 // socket down.
 constexpr int CLOSE_WAIT_SLICES = 5;
-int32_t remote_close_begin(remote_conn *conn);
+int32_t remote_close_begin(remote_conn *conn, bool at_once);
 void remote_close_end(remote_conn *conn);
 
 // Frees what the connection holds (TLS object, socket). Run once no thread

@@ -158,3 +158,8 @@ int32_t remote_heartbeat(remote_conn *conn)
 {
     return put_line(conn, "h\n", 2);
 }
+
+int32_t remote_heartbeat_now(remote_conn *conn)
+{
+    return remote_write_now(conn, "h\n", 2) > 0 ? 0 : -1;
+}

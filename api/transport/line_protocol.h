@@ -41,3 +41,8 @@ int32_t remote_set_timeout(remote_conn *conn, int32_t seconds);
 
 // "h": 0 or -1.
 int32_t remote_heartbeat(remote_conn *conn);
+
+// "h" from the heartbeat thread, which must never wait on one connection:
+// written only when it can go at once (remote_write_now); 0, or -1 with
+// WSAEWOULDBLOCK when it was left out, or another error.
+int32_t remote_heartbeat_now(remote_conn *conn);
