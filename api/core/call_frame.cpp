@@ -35,13 +35,17 @@ uint32_t index2() { return __atomic_load_n(&tls_index2, __ATOMIC_ACQUIRE); }
 // call until an entry is free.
 thread_local int held_slot = -1;
 
-// Sets a thread-specific value unless it holds it already: reading one is
-// cheaper than setting it, and a thread's slot, and often its context's
-// address, are the same from one call to the next.
-void set_changed(uint32_t key, const void *value)
+// What the calling thread last set under each key. The library alone sets
+// its keys, so a value equal to the last one set needs no new set: a
+// thread's slot is the same from one call to the next.
+thread_local const void *last_set[2] = {nullptr, nullptr};
+
+void set_changed(int which, uint32_t key, const void *value)
 {
-    if (tls_key_get(key) != value)
-        tls_key_set(key, value);
+    if (last_set[which] == value)
+        return;
+    tls_key_set(key, value);
+    last_set[which] = value;
 }
 
 } // namespace
@@ -76,8 +80,8 @@ bool call_prologue(call_ctx &ctx)
 {
     if (index1() == TLS_OUT_OF_INDEXES && !tls_keys_alloc(&tls_index1, &tls_index2))
         return false;
-    set_changed(index1(), &ctx);
-    set_changed(index2(), reinterpret_cast<void *>(static_cast<intptr_t>(thread_slot())));
+    set_changed(0, index1(), &ctx);
+    set_changed(1, index2(), reinterpret_cast<void *>(static_cast<intptr_t>(thread_slot())));
     ctx.api_ver[0] = 10;
     ctx.api_ver[1] = 2;
     ctx.api_ver[2] = 0;
