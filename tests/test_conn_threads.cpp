@@ -183,20 +183,29 @@ TEST_P(ConnThreads, LineThatCannotGoAtOnceIsLeftOut)
     remote_conn *conn = oc.conn();
 
     // The buffers filled until the socket takes no more: a plain one with
-    // empty lines sent past the library (every octet ends a line, so a cut
-    // write cuts no line), a TLS one with the library's own lines, each of
-    // which goes whole once the socket has room.
+    // long lines sent past the library (the line cut when the socket filled
+    // is finished once the server reads again), a TLS one with the
+    // library's own lines, each of which goes whole once the socket has room.
+    const std::string filler = std::string(16383, 'x') + "\n";
     size_t lines_sent = 0;
+    size_t cut = 0;  // octets of a plain line that went before the socket filled
     if (!tls) {
-        const std::string newlines(65536, '\n');
-        ssize_t n;
-        while ((n = send(conn->sock, newlines.data(), newlines.size(), MSG_DONTWAIT | MSG_NOSIGNAL)) > 0)
-            ASSERT_LT(lines_sent += static_cast<size_t>(n), 1000000000u) << "the buffers never filled";
-        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+        for (;;) {
+            const ssize_t n = send(conn->sock, filler.data(), filler.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0) {
+                ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+                break;
+            }
+            ++lines_sent;
+            if (n < static_cast<ssize_t>(filler.size())) {
+                cut = static_cast<size_t>(n);
+                break;
+            }
+            ASSERT_LT(lines_sent, 100000u) << "the buffers never filled";
+        }
     } else {
-        const std::string filler = std::string(1000, 'x') + "\n";
         while (remote_write_now(conn, filler.data(), static_cast<int32_t>(filler.size())) > 0)
-            ASSERT_LT(++lines_sent, 1000000u) << "the buffers never filled";
+            ASSERT_LT(++lines_sent, 100000u) << "the buffers never filled";
         ASSERT_EQ(lib_errno(), WSAEWOULDBLOCK);
     }
     const auto t0 = clock_type::now();
@@ -221,6 +230,11 @@ TEST_P(ConnThreads, LineThatCannotGoAtOnceIsLeftOut)
 
     // Once the server reads again, a line that may wait goes, and so does
     // the heartbeat after it.
+    for (size_t at = cut; cut > 0 && at < filler.size();) {
+        const ssize_t n = send(conn->sock, filler.data() + at, filler.size() - at, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0);
+        at += static_cast<size_t>(n);
+    }
     EXPECT_EQ(remote_write(conn, "+ x\n", 4), 4);
     int heartbeat = -1;
     for (int tries = 0; tries < 100 && heartbeat != 0; ++tries) {
