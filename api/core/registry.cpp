@@ -108,6 +108,7 @@ void fd_link(fd_record *d)
     fd_record_hold(d);
     d->conn.owner = d;
     list_insert_after(&str_list, &d->str_list);
+    d->hb->rec = d;  // the heartbeat walk counts it from now on
     d->listed.store(true, std::memory_order_release);
 }
 
@@ -118,6 +119,7 @@ bool fd_unlink(fd_record *d)
         if (!fd_is_linked(d))
             return false;
         list_unlink(&d->str_list);
+        d->hb->rec = nullptr;
         d->listed.store(false, std::memory_order_release);
     }
     fd_record_drop(d);

@@ -41,7 +41,7 @@ int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char 
         if (letter == '+' && t1.text && t1.text[0] == 'V' && t2.text)
             d->server_version = dec_value(t2.text);
         if (d->has(FD_SC_HEARTBEAT))
-            d->scHbtTimer.store(2 * d->timeout.load());
+            hb_restart_silence(d->hb);
         if (letter == end)
             return 0;
     }
@@ -120,7 +120,7 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
     fd_pin d = conn_record_pinned(conn);
     if (!d)
         return -1;
-    d->timer.store(d->timeout.load());
+    hb_restart_timer(d->hb);
 
     static const char *const formats[] = {"ss", "", "s"};
     char t1[SCAN_SCRATCH];
