@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -163,17 +164,18 @@ TEST(HbSlots, SlotStaysTheRecordsWhileOthersComeAndGo)
 
 TEST(HbSlots, TicksCountALinkedRecordOnceEachWhileOthersOpenAndClose)
 {
-    constexpr int ticks = 200, churners = 4;
+    constexpr int churners = 4, min_ticks = 200, min_batches = 100;
     auto keep = new_record(94000, 1 << 20);
     fd_link(keep.get());
 
     // Other threads build, link, unlink and destroy records all the while,
-    // some of them due, so that the walk pins records that their thread
+    // half of them due, so that the walk pins records that their thread
     // then closes.
     std::atomic<bool> stop{false};
+    std::atomic<int> batches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < churners; ++t) {
-        threads.emplace_back([&stop] {
+        threads.emplace_back([&stop, &batches] {
             int i = 0;
             while (!stop.load()) {
                 std::vector<std::unique_ptr<fd_record>> batch;
@@ -189,18 +191,29 @@ TEST(HbSlots, TicksCountALinkedRecordOnceEachWhileOthersOpenAndClose)
                     while (d->refs.load() != 1)
                         std::this_thread::yield();
                 }
+                batches.fetch_add(1);
             }
         });
     }
-    for (int i = 0; i < ticks; ++i) {
+    // Ticks until the others have come and gone many times over and the walk
+    // has met some of them due.
+    int ticks = 0;
+    size_t met = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((ticks < min_ticks || batches.load() < min_batches || met == 0) &&
+           std::chrono::steady_clock::now() < give_up) {
         hb_lists due;
         heartbeat_collect(due);
+        ++ticks;
+        met += due.beat.size();
         EXPECT_FALSE(std::any_of(due.beat.begin(), due.beat.end(),
                                  [&](const fd_pin &p) { return p.get() == keep.get(); }));
     }
     stop = true;
     for (auto &th : threads)
         th.join();
+    EXPECT_GE(batches.load(), min_batches);
+    EXPECT_GT(met, 0u);
     EXPECT_EQ(keep->hb->timer.load(), (1 << 20) - ticks);
     unlink_kept(keep.get());
 }

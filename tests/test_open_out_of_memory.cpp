@@ -30,16 +30,18 @@ void *allocate(std::size_t n) noexcept
 
 } // namespace
 
-void *operator new(std::size_t n)
+// None of them is inlined: the compiler then pairs each new with its delete,
+// not the malloc or free inside one with the call of another.
+[[gnu::noinline]] void *operator new(std::size_t n)
 {
     if (void *p = allocate(n))
         return p;
     throw std::bad_alloc();
 }
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return allocate(n); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+[[gnu::noinline]] void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return allocate(n); }
+[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace {
 
