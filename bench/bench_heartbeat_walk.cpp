@@ -22,9 +22,9 @@ void walk(benchmark::State &state, bool cold)
         auto *d = new fd_record{};
         fd_record_init_lists(d);
         d->conn.sock = 1000000 + i;
-        d->timeout = 20;
-        d->timer = 1 << 30;
-        d->scHbtTimer = 1 << 30;
+        d->hb->timeout = 20;
+        d->hb->timer = 1 << 30;
+        d->hb->scHbtTimer = 1 << 30;
         d->set(FD_REMOTE | FD_REMOTE_HBT | FD_SC_HEARTBEAT);
         fd_link(d);
         recs.push_back(d);

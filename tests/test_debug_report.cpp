@@ -82,10 +82,10 @@ struct report_fixture : ::testing::Test {
         const uint8_t cb[8] = {0x02, 0x01, 0x05, 0xab, 0, 0, 0, 0xff};
         std::memcpy(d->cbuf, cb, sizeof cb);
         d->rbuf = {55, 2, "signal03", 7};
-        d->fd_flags = FD_BUFEMPTY | FD_REMOTE;
-        d->timeout = 20;
-        d->timer = 19;
-        d->scHbtTimer = 40;
+        d->hb->fd_flags = FD_BUFEMPTY | FD_REMOTE;
+        d->hb->timeout = 20;
+        d->hb->timer = 19;
+        d->hb->scHbtTimer = 40;
         fd_link(d);
     }
     void TearDown() override

@@ -124,7 +124,7 @@ TEST(FdPin, ManyThreadsPinWhileOneCloses)
                         break;
                     pins_alive.fetch_add(1);
                     EXPECT_EQ(p->conn.sock, fd);
-                    p->timer.fetch_sub(1);
+                    p->hb->timer.fetch_sub(1);
                     pins_alive.fetch_sub(1);
                 }
             });

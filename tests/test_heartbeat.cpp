@@ -231,7 +231,7 @@ TEST(Heartbeat, EveryDescriptorDueInATickGetsItsHeartbeatInThatTick)
         // Under the walk's lock, so that the next tick finds every one due.
         api_guard lock(api_lock());
         for (int fd : fds)
-            find_fd_rec(fd)->timer.store(1);
+            find_fd_rec(fd)->hb->timer.store(1);
     }
     for (size_t c = 0; c < n; ++c)
         ASSERT_TRUE(clock.wait_for("h", c, 1, seconds(5))) << "connection " << c;

@@ -32,9 +32,9 @@ struct fixture_fds {
         fd_record_init_lists(d);
         d->conn.sock = 90000 + static_cast<int>(recs.size());
         d->release = count_release;
-        d->timeout = timeout;
-        d->timer = timer;
-        d->scHbtTimer = sc_timer;
+        d->hb->timeout = timeout;
+        d->hb->timer = timer;
+        d->hb->scHbtTimer = sc_timer;
         d->set(flags);
         fd_link(d);
         recs.push_back(d);
@@ -72,23 +72,23 @@ TEST(HeartbeatTick, CountsDownAndCollectsDueDescriptors)
 
     hb_lists due;
     heartbeat_collect(due);
-    EXPECT_EQ(local->timer.load(), 1);
-    EXPECT_EQ(local->scHbtTimer.load(), 1);
-    EXPECT_EQ(none->timer.load(), 1);
-    EXPECT_EQ(none->scHbtTimer.load(), 1);
-    EXPECT_EQ(waiting->timer.load(), 2);
-    EXPECT_EQ(waiting->scHbtTimer.load(), 4);
+    EXPECT_EQ(local->hb->timer.load(), 1);
+    EXPECT_EQ(local->hb->scHbtTimer.load(), 1);
+    EXPECT_EQ(none->hb->timer.load(), 1);
+    EXPECT_EQ(none->hb->scHbtTimer.load(), 1);
+    EXPECT_EQ(waiting->hb->timer.load(), 2);
+    EXPECT_EQ(waiting->hb->scHbtTimer.load(), 4);
 
     ASSERT_EQ(due.beat.size(), 1u);
     EXPECT_EQ(due.beat[0].get(), beat);
-    EXPECT_EQ(beat->timer.load(), 7);  // restarted from its period
-    EXPECT_EQ(beat->scHbtTimer.load(), 1);  // no supervision on it
+    EXPECT_EQ(beat->hb->timer.load(), 7);  // restarted from its period
+    EXPECT_EQ(beat->hb->scHbtTimer.load(), 1);  // no supervision on it
 
     // silence wins: closed, no heartbeat, its heartbeat countdown untouched;
     // it leaves the descriptor list in this tick, the others stay
     ASSERT_EQ(due.close.size(), 1u);
     EXPECT_EQ(due.close[0].get(), silent);
-    EXPECT_EQ(silent->timer.load(), 1);
+    EXPECT_EQ(silent->hb->timer.load(), 1);
     EXPECT_FALSE(linked(silent));
     EXPECT_TRUE(linked(beat));
     EXPECT_TRUE(linked(waiting));
@@ -112,7 +112,7 @@ TEST(HeartbeatTick, EveryDueDescriptorIsCollectedInTheSameTick)
         if (d->has(FD_SC_HEARTBEAT)) {
             EXPECT_TRUE(holds(first.close, d));
             EXPECT_FALSE(linked(d));
-        } else if (d->timeout.load() == d->timer.load()) {
+        } else if (d->hb->timeout.load() == d->hb->timer.load()) {
             EXPECT_TRUE(holds(first.beat, d));
         }
     }
@@ -137,7 +137,7 @@ TEST(HeartbeatTick, CollectedRecordsOutliveAClose)
         ASSERT_EQ(due.beat.size() + due.close.size(), 2u);
     }  // both closed by the application meanwhile
     EXPECT_EQ(released.load(), 0);
-    EXPECT_EQ(due.beat[0]->timer.load(), 20);
+    EXPECT_EQ(due.beat[0]->hb->timer.load(), 20);
     due = hb_lists();
     EXPECT_EQ(released.load(), 2);
 }

@@ -71,12 +71,12 @@ TEST(NodeSelection, PlusAndHLinesBeforeTheReply)
         opened_conn oc("127.0.0.1", srv.port());
         ASSERT_EQ(oc.rc, 0);
         oc.d->set(FD_SC_HEARTBEAT);
-        oc.d->timeout = 20;
+        oc.d->hb->timeout = 20;
         set_lib_errno(0);
         EXPECT_EQ(remote_set_node(oc.conn(), "signal01"), c.result) << c.reply;
         EXPECT_EQ(lib_errno(), c.err) << c.reply;
         EXPECT_EQ(oc.d->server_version, 12) << c.reply;
-        EXPECT_EQ(oc.d->scHbtTimer.load(), 40) << c.reply;
+        EXPECT_EQ(oc.d->hb->scHbtTimer.load(), 40) << c.reply;
         oc.close();
         EXPECT_TRUE(srv.failures().empty()) << c.reply;
     }
@@ -165,13 +165,13 @@ TEST(ControlRequest, LineAndAcceptedReply)
     test_server srv(with_script(s));
     opened_conn oc("127.0.0.1", srv.port());
     ASSERT_EQ(oc.rc, 0);
-    oc.d->timeout = 30;
-    oc.d->timer = 3;
+    oc.d->hb->timeout = 30;
+    oc.d->hb->timer = 3;
     state_request r({{"signal01", 3}, {"signal02", 1}});
     ASSERT_EQ(remote_ioctl(oc.conn(), I_STR, &r.req), 0);
     EXPECT_EQ(r.reply().result, 4);
     EXPECT_EQ(r.reply().reason, 7);
-    EXPECT_EQ(oc.d->timer.load(), 30);
+    EXPECT_EQ(oc.d->hb->timer.load(), 30);
     oc.close();
     EXPECT_TRUE(srv.failures().empty());
 }

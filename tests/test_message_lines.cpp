@@ -90,15 +90,15 @@ TEST(PutMsg, WritesTheMessageLineAndRestartsTheHeartbeatCountdown)
     test_server srv(with_script(s));
     opened_conn oc("127.0.0.1", srv.port());
     ASSERT_EQ(oc.rc, 0);
-    oc.d->timeout = 20;
-    oc.d->timer = 1;
+    oc.d->hb->timeout = 20;
+    oc.d->hb->timer = 1;
 
     ctl_part ctl{55, 2, "signal01", 0};
     uint8_t octets[] = {0x02, 0x01, 0x05};
     strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
     strbuf d{3, 3, reinterpret_cast<char *>(octets)};
     ASSERT_EQ(remote_putmsg(oc.conn(), &c, &d, 0), 0);
-    EXPECT_EQ(oc.d->timer.load(), 20);
+    EXPECT_EQ(oc.d->hb->timer.load(), 20);
 
     ctl = {54, 7, "signal1", 9};
     strbuf none{0, -1, nullptr};
@@ -149,14 +149,14 @@ TEST(GetMsg, MessagesAbortsAndServerLines)
     opened_conn oc("127.0.0.1", srv.port());
     ASSERT_EQ(oc.rc, 0);
     oc.d->set(FD_SC_HEARTBEAT);
-    oc.d->timeout = 15;
+    oc.d->hb->timeout = 15;
 
     received m;
     m.ctl.sao_id = 77;
     getmsg(oc.conn(), m);
     ASSERT_EQ(m.rc, 0);
     EXPECT_EQ(oc.d->server_version, 11);
-    EXPECT_EQ(oc.d->scHbtTimer.load(), 30);
+    EXPECT_EQ(oc.d->hb->scHbtTimer.load(), 30);
     EXPECT_EQ(m.c.len, 28);
     EXPECT_EQ(m.ctl.primitive, 7);
     EXPECT_EQ(m.ctl.aseid, 12);
@@ -250,14 +250,14 @@ TEST(GetMsg, CloseLineEndsTheWaitWithBadDescriptor)
     opened_conn oc("127.0.0.1", srv.port());
     ASSERT_EQ(oc.rc, 0);
     oc.d->set(FD_SC_HEARTBEAT);
-    oc.d->timeout = 15;
-    oc.d->scHbtTimer = 3;
+    oc.d->hb->timeout = 15;
+    oc.d->hb->scHbtTimer = 3;
     received m;
     getmsg(oc.conn(), m);
     EXPECT_EQ(m.rc, -1);
     EXPECT_EQ(m.err, LIB_EBADF);
     EXPECT_EQ(map_errno(), C_BADFD);
-    EXPECT_EQ(oc.d->scHbtTimer.load(), 3);  // not restarted by "C"
+    EXPECT_EQ(oc.d->hb->scHbtTimer.load(), 3);  // not restarted by "C"
 }
 
 TEST(GetMsg, AnnouncedLengthBeyondTheBuffer)

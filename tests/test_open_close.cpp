@@ -158,10 +158,10 @@ TEST(Open, RecordAsBuilt)
         ASSERT_TRUE(d);
         EXPECT_EQ(d->conn.sock, fd);
         EXPECT_EQ(d->server_version, 12);
-        EXPECT_EQ(d->fd_flags.load(), FD_BUFEMPTY | FD_REMOTE | FD_REMOTE_HBT | FD_SC_HEARTBEAT);
-        EXPECT_EQ(d->timeout.load(), 20);
-        EXPECT_EQ(d->timer.load(), 20);
-        EXPECT_EQ(d->scHbtTimer.load(), 40);
+        EXPECT_EQ(d->hb->fd_flags.load(), FD_BUFEMPTY | FD_REMOTE | FD_REMOTE_HBT | FD_SC_HEARTBEAT);
+        EXPECT_EQ(d->hb->timeout.load(), 20);
+        EXPECT_EQ(d->hb->timer.load(), 20);
+        EXPECT_EQ(d->hb->scHbtTimer.load(), 40);
         EXPECT_EQ(d->srvrs.count, 0);
         EXPECT_EQ(std::string(d->node_id, NODE_ID_LEN), std::string(NODE_ID_LEN, '\0'));
         EXPECT_EQ(is_local_fd(fd), 0);

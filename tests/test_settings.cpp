@@ -321,9 +321,9 @@ TEST(HeartbeatPeriod, SetSendsTheLineAndRestartsTheCountdowns)
     ASSERT_EQ(ubix_set_env(s.fd, ENV_HB_TIMER, &five), 0);
     {
         fd_pin d = find_fd_pinned(s.fd);
-        EXPECT_EQ(d->timeout.load(), 5);
-        EXPECT_EQ(d->timer.load(), 5);
-        EXPECT_EQ(d->scHbtTimer.load(), 10);
+        EXPECT_EQ(d->hb->timeout.load(), 5);
+        EXPECT_EQ(d->hb->timer.load(), 5);
+        EXPECT_EQ(d->hb->scHbtTimer.load(), 10);
     }
     EXPECT_EQ(ubix_get_env(s.fd, ENV_HB_TIMER, &period), 0);
     EXPECT_EQ(period, 5);

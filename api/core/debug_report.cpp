@@ -132,7 +132,8 @@ void add_descriptor(report_text &r, int sock)
           static_cast<int>(sizeof d->rbuf.node_id), d->rbuf.node_id, d->rbuf.sao_id);
     r.add("bufempty=%s remote= %s remoteHbt= %s scHeartbeat= %s\n", yes_no(d->has(FD_BUFEMPTY)),
           yes_no(d->has(FD_REMOTE)), yes_no(d->has(FD_REMOTE_HBT)), yes_no(d->has(FD_SC_HEARTBEAT)));
-    r.add("timeout= %d timer= %d scHbtTimer= %d\n", d->timeout.load(), d->timer.load(), d->scHbtTimer.load());
+    const hb_slot *hb = d->hb;
+    r.add("timeout= %d timer= %d scHbtTimer= %d\n", hb->timeout.load(), hb->timer.load(), hb->scHbtTimer.load());
 }
 
 int open_log(const std::string &path)

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 #include "core/conn_stats.h"
+#include "core/hb_slots.h"
 #include "core/list_node.h"
 #include "ubix.h"
 
@@ -124,47 +126,54 @@ enum : uint32_t {
     FD_SC_HEARTBEAT = 0x10,   // server-silence supervision on
 };
 
-// One open descriptor.
+// One open descriptor. Built with its heartbeat slot and destroyed with it;
+// building one throws std::bad_alloc when either cannot be allocated.
 struct fd_record {
-    list_node str_list;
+    list_node str_list{};
     // Its place in the descriptor table's bucket for its number, while it
     // is on str_list: a call finds its descriptor without a walk of every
     // open one.
-    list_node by_number;
-    // What the heartbeat tick reads of every record sits next to its link,
-    // so that the walk over thousands of records touches one cache line of
-    // each rather than two far apart.
-    std::atomic<uint32_t> fd_flags;
-    std::atomic<int32_t> timeout;     // heartbeat period, seconds
-    std::atomic<int32_t> timer;       // seconds to the next client heartbeat
-    std::atomic<int32_t> scHbtTimer;  // seconds of server silence left
-    list_node appcl[CL_BUCKETS];  // clusters by sao_id
-    list_node libcl[CL_BUCKETS];  // clusters by aseid
-    remote_conn conn;
-    int32_t appl_ver[3];
-    int32_t server_version;
+    list_node by_number{};
+    // The flags and heartbeat countdowns, in the heartbeat slot table where
+    // the heartbeat tick reads them without touching the record; valid for
+    // the record's whole life.
+    hb_slot *const hb;
+    list_node appcl[CL_BUCKETS]{};  // clusters by sao_id
+    list_node libcl[CL_BUCKETS]{};  // clusters by aseid
+    remote_conn conn{};
+    int32_t appl_ver[3]{};
+    int32_t server_version = 0;
     struct {
         int32_t count;
         server_state_entry *entries;
-    } srvrs;
-    char node_id[NODE_ID_LEN];  // not terminated when all 14 are used
-    uint8_t cbuf[CBUF_SIZE];    // data part of the message being received
-    int32_t clen;               // its length; -1 for none
-    ctl_part rbuf;              // control part of the message being received
+    } srvrs{};
+    char node_id[NODE_ID_LEN]{};  // not terminated when all 14 are used
+    uint8_t cbuf[CBUF_SIZE]{};    // data part of the message being received
+    int32_t clen = 0;             // its length; -1 for none
+    ctl_part rbuf{};              // control part of the message being received
 
     // Holders of the record: the descriptor list from open to close, and
     // each call that works on it (fd_pin). The last holder to let go runs
     // `release`, which frees the connection's TLS object, lock and socket
     // and then the record; null means the record alone is deleted.
-    std::atomic<int32_t> refs;
-    void (*release)(fd_record *d);
+    std::atomic<int32_t> refs{0};
+    void (*release)(fd_record *d) = nullptr;
     // True while the record is on str_list; written under api_lock by
     // fd_link and fd_unlink, read without it (fd_is_listed).
     std::atomic<bool> listed{false};
 
-    bool has(uint32_t flag) const { return (fd_flags.load() & flag) != 0; }
-    void set(uint32_t flag) { fd_flags.fetch_or(flag); }
-    void clear(uint32_t flag) { fd_flags.fetch_and(~flag); }
+    fd_record() : hb(hb_slot_alloc())
+    {
+        if (!hb)
+            throw std::bad_alloc();
+    }
+    ~fd_record() { hb_slot_free(hb); }
+    fd_record(const fd_record &) = delete;
+    fd_record &operator=(const fd_record &) = delete;
+
+    bool has(uint32_t flag) const { return (hb->fd_flags.load() & flag) != 0; }
+    void set(uint32_t flag) { hb->fd_flags.fetch_or(flag); }
+    void clear(uint32_t flag) { hb->fd_flags.fetch_and(~flag); }
 };
 
 // One association between the application and the switch.

@@ -130,6 +130,7 @@ void fd_link(fd_record *d)
     list_insert_after(&str_list, &d->str_list);
     list_init(&d->by_number, LINK_OFFSET(fd_record, by_number));
     list_insert_after_held(number_bucket(d->conn.sock), &d->by_number);
+    d->hb->rec = d;  // the heartbeat walk counts it from now on
     d->listed.store(true, std::memory_order_release);
 }
 
@@ -141,6 +142,7 @@ bool fd_unlink(fd_record *d)
             return false;
         list_unlink(&d->str_list);
         list_unlink_held(&d->by_number);
+        d->hb->rec = nullptr;
         d->listed.store(false, std::memory_order_release);
     }
     fd_record_drop(d);

@@ -21,23 +21,28 @@ int hb_thread_started = 0;
 void heartbeat_collect(hb_lists &due)
 {
     api_guard lock(api_lock());
-    list_node *next = nullptr;
-    for (list_node *n = str_list.succ; !list_is_head(n); n = next) {
-        next = n->succ;  // a silent record leaves the list below
-        fd_record *d = list_record<fd_record>(n);
-        if (!d->has(FD_REMOTE))
-            continue;
-        if (d->has(FD_SC_HEARTBEAT)) {
-            if (d->scHbtTimer.fetch_sub(1) - 1 <= 0) {
-                due.close.emplace_back(d);
-                take_off_list(d);
-                continue;  // to be closed: no heartbeat this tick
+    // The walk reads the dense slot table, in order, and reaches a record
+    // only when something of it is due.
+    for (hb_chunk *c = hb_chunks(); c != nullptr; c = c->next) {
+        for (hb_slot &s : c->slots) {
+            fd_record *d = s.rec;
+            if (d == nullptr)  // free, or its record is not on str_list
+                continue;
+            const uint32_t flags = s.fd_flags.load();
+            if (!(flags & FD_REMOTE))
+                continue;
+            if (flags & FD_SC_HEARTBEAT) {
+                if (s.scHbtTimer.fetch_sub(1, std::memory_order_relaxed) - 1 <= 0) {
+                    due.close.emplace_back(d);
+                    take_off_list(d);
+                    continue;  // to be closed: no heartbeat this tick
+                }
             }
-        }
-        if (d->has(FD_REMOTE_HBT)) {
-            if (d->timer.fetch_sub(1) - 1 <= 0) {
-                due.beat.emplace_back(d);
-                d->timer.store(d->timeout.load());
+            if (flags & FD_REMOTE_HBT) {
+                if (s.timer.fetch_sub(1, std::memory_order_relaxed) - 1 <= 0) {
+                    due.beat.emplace_back(d);
+                    hb_restart_timer(&s);
+                }
             }
         }
     }

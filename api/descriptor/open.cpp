@@ -56,6 +56,17 @@ void send_identification(remote_conn *conn, const int32_t ver[3])
         remote_set_info(conn, "system", value);
 }
 
+// A new descriptor record, or null when the record or its heartbeat slot
+// cannot be allocated.
+fd_record *new_fd_record()
+{
+    try {
+        return new fd_record();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned short port, int secure,
@@ -84,7 +95,7 @@ extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned 
 
     // The record is allocated first so that the connection is built in
     // place, where it lives until the release.
-    fd_record *d = new (std::nothrow) fd_record();
+    fd_record *d = new_fd_record();
     if (!d) {
         set_lib_errno(LIB_ENOMEM);
         return fail_with_code(C_OSER);
@@ -103,14 +114,16 @@ extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned 
     std::memcpy(d->appl_ver, ctx.api_ver, sizeof d->appl_ver);
     d->server_version = version;
     // The countdowns are set before the flags that let the heartbeat thread
-    // count them, so it never finds a zero countdown on a new descriptor.
+    // count them, so it never finds a zero countdown on a new descriptor
+    // (relaxed stores are enough: the flags' update orders them before it,
+    // and the walk reaches the record only once fd_link has taken api_lock).
     uint32_t flags_on = FD_BUFEMPTY | FD_REMOTE;
     if (hb_ok) {
-        d->timeout = DEFAULT_HB_PERIOD;
-        d->timer = DEFAULT_HB_PERIOD;
+        d->hb->timeout.store(DEFAULT_HB_PERIOD, std::memory_order_relaxed);
+        d->hb->timer.store(DEFAULT_HB_PERIOD, std::memory_order_relaxed);
         flags_on |= FD_REMOTE_HBT;
         if (version >= 10) {
-            d->scHbtTimer = 2 * DEFAULT_HB_PERIOD;
+            d->hb->scHbtTimer.store(2 * DEFAULT_HB_PERIOD, std::memory_order_relaxed);
             flags_on |= FD_SC_HEARTBEAT;
         }
     }

@@ -144,9 +144,10 @@ int set_hb_period(fd_record *d, const void *value)
         return fail_with_code(C_BADCHARVAL);
     if (remote_set_timeout(&d->conn, v) == -1)
         return fail_with_code(map_errno());
-    d->timer = v;
-    d->timeout = v;
-    d->scHbtTimer = 2 * v;
+    // Plain counters that publish nothing else: relaxed stores suffice.
+    d->hb->timer.store(v, std::memory_order_relaxed);
+    d->hb->timeout.store(v, std::memory_order_relaxed);
+    d->hb->scHbtTimer.store(2 * v, std::memory_order_relaxed);
     return 0;
 }
 
@@ -213,7 +214,7 @@ extern "C" UBIX_EXPORT int ubix_get_env(int fd, int item, void *value)
     case ENV_SERVER_STATE: return get_server_state(d.get(), static_cast<server_state_list *>(value));
     case ENV_NODE_ID: std::memcpy(value, d->node_id, NODE_ID_LEN); return 0;
     case ENV_RAW_CAUSE: word = ctx.raw_cause_flag; break;
-    default: word = d->timeout; break;
+    default: word = d->hb->timeout.load(std::memory_order_relaxed); break;
     }
     std::memcpy(value, &word, sizeof word);
     return 0;

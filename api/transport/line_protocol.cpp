@@ -49,7 +49,7 @@ int32_t reply_wait(remote_conn *conn, fd_record *d, const char *set, const char 
 void note_server_line(fd_record *d)
 {
     if (d->has(FD_SC_HEARTBEAT))
-        d->scHbtTimer.store(2 * d->timeout.load());
+        hb_restart_silence(d->hb);
 }
 
 int32_t remote_set_info(remote_conn *conn, const char *key, const char *value)
@@ -127,7 +127,7 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
     fd_record *d = conn_record(conn, found);
     if (!d)
         return -1;
-    d->timer.store(d->timeout.load());
+    hb_restart_timer(d->hb);
 
     static const char *const formats[] = {"ss", "", "s"};
     char t1[SCAN_SCRATCH];

@@ -33,7 +33,7 @@ int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
     fd_record *d = conn_record(conn, found);
     if (!d)
         return -1;
-    d->timer.store(d->timeout.load());
+    hb_restart_timer(d->hb);
     return 0;
 }
 

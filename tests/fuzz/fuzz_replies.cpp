@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *in, size_t size)
     h.d->set(FD_REMOTE);
     h.d->server_version = -1;
     if (flags & 4) {
-        h.d->timeout = 30;
+        h.d->hb->timeout = 30;
         h.d->set(FD_SC_HEARTBEAT);
     }
     const bool nonblocking = (flags & 2) != 0;

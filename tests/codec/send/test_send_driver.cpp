@@ -37,7 +37,7 @@ struct SendDriver : ::testing::Test {
         fd_record_init_lists(d);
         d->conn.sock = sv[0];
         d->set(FD_REMOTE | FD_BUFEMPTY);
-        d->timeout = 20;
+        d->hb->timeout = 20;
         std::memcpy(d->node_id, "signal07", 8);
         fd_link(d);
     }
