@@ -88,16 +88,18 @@ struct timed_session {
     int fd;
     steady_clock::time_point set_at;
 
-    explicit timed_session(std::vector<script> scripts) : srv(with_clock(std::move(scripts))), fd(open_plain(srv))
+    // k: which of the process's own loopback addresses the server takes.
+    explicit timed_session(std::vector<script> scripts, int k = 0)
+        : srv(with_clock(std::move(scripts), k)), fd(open_plain(srv))
     {
         EXPECT_GE(fd, 0) << last_code();
         EXPECT_EQ(set_period(fd, 5), 0);
         set_at = steady_clock::now();
     }
-    server_options with_clock(std::vector<script> scripts)
+    server_options with_clock(std::vector<script> scripts, int k)
     {
         unsetenv("SEND_ID");
-        server_options o = plain_port_options(std::move(scripts));
+        server_options o = plain_port_options(std::move(scripts), k);
         clock.attach(o);
         return o;
     }
@@ -298,4 +300,65 @@ TEST(Heartbeat, SilenceClosesOnASlowServerDoNotHoldOtherHeartbeats)
         EXPECT_LT(secs(h[i] - h[i - 1]), 6.0) << i;
     }
     EXPECT_EQ(ubix_close(keeper.fd), 0);
+}
+
+TEST(Heartbeat, AConnectionThatCannotTakeALineHoldsUpNoOtherHeartbeat)
+{
+    // Descriptor `stuck` cannot take a line for 11 seconds: another writer
+    // holds it, as a thread does whose message waits on a server that
+    // stopped reading. Its heartbeat falls due 5 seconds in. Descriptor
+    // `keeper` on another server keeps its 5-second heartbeats all the
+    // while, and `stuck` gets its own once the line is free again.
+    timed_session keeper(version9_scripts());
+    timed_session stuck(version9_scripts(), 1);
+    fd_record *d = find_fd_rec(stuck.fd);
+    ASSERT_NE(d, nullptr);
+    std::unique_lock<std::mutex> line(d->conn.write_lock);
+
+    ASSERT_TRUE(keeper.clock.wait_for("h", 1, 2, seconds(14)));
+    const auto h = keeper.clock.times("h", 1);
+    EXPECT_GT(secs(h[0] - keeper.set_at), 3.5);
+    EXPECT_LT(secs(h[0] - keeper.set_at), 6.5);
+    EXPECT_GT(secs(h[1] - h[0]), 4.0);
+    EXPECT_LT(secs(h[1] - h[0]), 6.0);
+    EXPECT_TRUE(stuck.clock.times("h", 1).empty());
+
+    const auto freed = steady_clock::now();
+    line.unlock();
+    ASSERT_TRUE(stuck.clock.wait_for("h", 1, 1, seconds(5)));
+    EXPECT_LT(secs(stuck.clock.times("h", 1)[0] - freed), 2.5);  // at the next tick, not a period later
+    EXPECT_EQ(ubix_close(keeper.fd), 0);
+    EXPECT_EQ(ubix_close(stuck.fd), 0);
+}
+
+TEST(Heartbeat, SilenceCloseOfAConnectionThatCannotTakeALineHoldsUpNoOtherClose)
+{
+    // Two descriptors closed for silence in the same tick: `stuck`, whose
+    // line another writer holds, goes first; `quiet`, whose server reads
+    // but never answers, gets its close line at once all the same.
+    test_server stuck_srv(plain_port_options({opened_script()}, 1));
+    line_clock quiet_clock;
+    server_options qo = plain_port_options({opened_script()}, 2);
+    quiet_clock.attach(qo);
+    test_server quiet_srv(qo);
+    const int stuck = open_plain(stuck_srv);
+    const int quiet = open_plain(quiet_srv);
+    ASSERT_GE(stuck, 0) << last_code();
+    ASSERT_GE(quiet, 0) << last_code();
+    fd_record *d = find_fd_rec(stuck);
+    ASSERT_NE(d, nullptr);
+    fd_pin hold(d);  // the record outlives its close while the test holds its line
+    std::unique_lock<std::mutex> line(d->conn.write_lock);
+    const auto due = steady_clock::now();
+    {
+        api_guard lock(api_lock());
+        d->hb->scHbtTimer.store(1);
+        find_fd_rec(quiet)->hb->scHbtTimer.store(1);
+    }
+    ASSERT_TRUE(quiet_clock.wait_for("c", 0, 1, seconds(5)));
+    EXPECT_LT(secs(quiet_clock.times("c", 0)[0] - due), 3.0);
+    int32_t period = 0;
+    EXPECT_EQ(ubix_get_env(stuck, ENV_HB_TIMER, &period), -1);
+    EXPECT_EQ(last_code(), C_BADFD);
+    line.unlock();
 }

@@ -8,6 +8,7 @@
 #include "descriptor/close.h"
 #include "descriptor/silence_close.h"
 #include "platform/api_lock.h"
+#include "platform/lib_errno.h"
 #include "platform/thread_start.h"
 #include "transport/line_protocol.h"
 
@@ -51,8 +52,13 @@ void heartbeat_collect(hb_lists &due)
 void heartbeat_act(hb_lists &due)
 {
     queue_silent_closes(due.close);
-    for (const fd_pin &d : due.beat)
-        remote_heartbeat(&d->conn);
+    for (const fd_pin &d : due.beat) {
+        // A heartbeat never waits on its connection: one that cannot go
+        // at once (the server stopped reading, or another line holds the
+        // connection) is tried again at the next tick.
+        if (remote_heartbeat_now(&d->conn) != 0 && lib_errno() == WSAEWOULDBLOCK)
+            d->hb->timer.store(1, std::memory_order_relaxed);
+    }
     due.beat.clear();
 }
 

@@ -25,7 +25,8 @@ void heartbeat_collect(hb_lists &due);
 
 // The rest of the tick, after api_lock is released: hands the silent
 // descriptors to the closing thread, writes the heartbeats and lets go of
-// both lists; results are not used.
+// both lists. A heartbeat that cannot go at once is left out and tried
+// again at the next tick; other failures are not used.
 void heartbeat_act(hb_lists &due);
 
 // The thread routine: a tick every second on a steady schedule (collect,
