@@ -1,5 +1,6 @@
 #include "transport/msg_text.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -19,24 +20,11 @@ int bad_line()
     return -1;
 }
 
-// Appends " %d" of v at p; returns the new end.
+// Appends " %d" of v at p (room for 12 characters); returns the new end.
 char *put_dec(char *p, int32_t v)
 {
     *p++ = ' ';
-    uint32_t u = static_cast<uint32_t>(v);
-    if (v < 0) {
-        *p++ = '-';
-        u = 0u - u;
-    }
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    while (n > 0)
-        *p++ = digits[--n];
-    return p;
+    return std::to_chars(p, p + 11, v).ptr;
 }
 
 // Appends " %x" of one octet at p; returns the new end.
@@ -52,17 +40,18 @@ char *put_hex_octet(char *p, uint8_t v)
 
 } // namespace
 
-int32_t dec_value(const char *text, bool *digits)
+int32_t dec_value_n(const char *text, size_t n, bool *digits)
 {
     const char *p = text;
-    while (is_space(*p))
+    const char *const end = text + n;
+    while (p < end && is_space(*p))
         ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-')
+    if (p < end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
     int64_t v = 0;
     bool any = false;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
         any = true;
         if (v <= static_cast<int64_t>(INT32_MAX) + 1)
             v = v * 10 + (*p - '0');
@@ -78,6 +67,11 @@ int32_t dec_value(const char *text, bool *digits)
     return static_cast<int32_t>(v);
 }
 
+int32_t dec_value(const char *text, bool *digits)
+{
+    return dec_value_n(text, std::strlen(text), digits);
+}
+
 bool is_signal_node(const char *text)
 {
     // Compared a character at a time: a shorter text ends at its zero.
@@ -88,21 +82,24 @@ bool is_signal_node(const char *text)
     return text[6] >= '0' && text[6] <= '9' && text[7] >= '0' && text[7] <= '9' && text[8] == '\0';
 }
 
-char *next_token(const char **cursor, char *buf, size_t size)
+bool token_span(const char **cursor, const char **start, size_t *n)
 {
     const char *p = *cursor;
     while (*p == ' ')
         ++p;
-    if (*p == '\0') {
-        *cursor = p;
-        return nullptr;
-    }
-    const char *start = p;
+    *start = p;
     while (*p != ' ' && *p != '\0')
         ++p;
     *cursor = p;
-    const size_t n = static_cast<size_t>(p - start);
-    if (n >= size)
+    *n = static_cast<size_t>(p - *start);
+    return *n > 0;
+}
+
+char *next_token(const char **cursor, char *buf, size_t size)
+{
+    const char *start;
+    size_t n;
+    if (!token_span(cursor, &start, &n) || n >= size)
         return nullptr;
     std::memcpy(buf, start, n);
     buf[n] = '\0';
@@ -154,11 +151,13 @@ int format_msg_line(const ctl_part &ctl, const uint8_t *data, int32_t data_len, 
 
 int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
 {
-    char token[MSG_TOKEN_SIZE];
+    // Tokens are read in place: each must be shorter than MSG_TOKEN_SIZE.
     const char *cursor = line;
-    if (!next_token(&cursor, token, sizeof token))
+    const char *token;
+    size_t n;
+    if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)
         return bad_line();
-    *aseid = dec_value(token);
+    *aseid = dec_value_n(token, n);
 
     // The node text runs from the aseid to the token before the final " /";
     // it may hold blanks.
@@ -179,30 +178,23 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
     std::strcpy(node_id, is_signal_node(node) ? node : "NULL");
 
     cursor = end + 1;
-    if (!next_token(&cursor, token, sizeof token))
+    if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)
         return bad_line();
-    const int32_t len = dec_value(token);
+    const int32_t len = dec_value_n(token, n);
     data->len = len;
-    next_token(&cursor, token, sizeof token);  // the "/"
+    token_span(&cursor, &token, &n);  // the "/"
 
     const int32_t room = data->maxlen > 0 ? data->maxlen : 0;
     auto *out = reinterpret_cast<uint8_t *>(data->buf);
     for (int32_t i = 0; i < len; ++i) {
-        // Each octet token is read in place, as next_token would take it.
-        while (*cursor == ' ')
-            ++cursor;
-        const char *tok = cursor;
-        while (*cursor != ' ' && *cursor != '\0')
-            ++cursor;
-        const size_t n = static_cast<size_t>(cursor - tok);
-        if (n == 0 || n >= sizeof token)
+        if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)
             return bad_line();
-        const int hi = hex_digit(tok[0]);
+        const int hi = hex_digit(token[0]);
         if (hi < 0)
             return bad_line();
         int v = hi;
         if (n > 1) {
-            const int lo = hex_digit(tok[1]);
+            const int lo = hex_digit(token[1]);
             if (lo < 0)
                 return bad_line();
             v = hi << 4 | lo;

@@ -22,6 +22,9 @@ constexpr int MSG_TOKEN_SIZE = 1024;
 // digit was seen; without digits the value is 0.
 int32_t dec_value(const char *text, bool *digits = nullptr);
 
+// The same for the first n characters of text, read as if they ended there.
+int32_t dec_value_n(const char *text, size_t n, bool *digits = nullptr);
+
 // True when text is exactly "signal" followed by two decimal digits.
 bool is_signal_node(const char *text);
 
@@ -36,6 +39,11 @@ inline int hex_digit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+// The next blank-delimited token at *cursor, in place: *start and its
+// length *n, with *cursor left on the delimiter. False at the end of the
+// text (*n is then 0).
+bool token_span(const char **cursor, const char **start, size_t *n);
 
 // Copies the next blank-delimited token at *cursor into buf (room size),
 // leaving *cursor on the delimiter. Null at the end of the text, and also
