@@ -1,6 +1,8 @@
 // End-to-end round trips on loopback, the library against a minimal
 // raw-socket client talking to the same server in the same run:
 //   heartbeat  a heartbeat request and its confirmation (ubix_send, ubix_rcv)
+//   heartbeat-lines  the same through the message lines alone
+//              (remote_putmsg, remote_getmsg), without the codec's calls
 //   message    the largest message, 1010 data octets, out as a "p" line and
 //              back as a "G" line (the message lines of the transport)
 //   open       an open on a server that turns heartbeats on ("O 00") and the
@@ -8,7 +10,7 @@
 // Each prints both times per round trip (the median of several alternating
 // blocks) and their ratio, library / raw.
 //
-//   e2e_round_trips [--only lib|raw] [--bench heartbeat|message|open] [--iterations N]
+//   e2e_round_trips [--only lib|raw] [--bench heartbeat|heartbeat-lines|message|open] [--iterations N]
 // --only runs one side alone (N round trips, no timing), for counting system
 // calls with strace.
 #include <arpa/inet.h>
@@ -146,6 +148,53 @@ bench_case heartbeat_case(const std::string &addr)
             die("ubix_rcv");
     };
     b.lib.teardown = [] { ubix_close(fd); };
+    b.raw.setup = [addr] {
+        rc = raw_connect(addr);
+        raw_open(rc);
+    };
+    b.raw.trip = [] {
+        raw_write(rc, "p 55 2 NULL 0 3 / 2 1 b3\n");
+        if (raw_line(rc).compare(0, 5, "G 54 ") != 0)
+            die("raw heartbeat");
+    };
+    b.raw.teardown = [] {
+        raw_write(rc, "c\n");
+        close(rc.fd);
+    };
+    return b;
+}
+
+// The same heartbeat request and confirmation through the message lines
+// alone (remote_putmsg, remote_getmsg) on the library's side: what the
+// transport costs without the codec's calls around it.
+bench_case heartbeat_lines_case(const std::string &addr)
+{
+    static int fd = -1;
+    static fd_pin d;
+    static raw_conn rc;
+    bench_case b{"heartbeat round trip, message lines only", 2000, {}, {}};
+    b.lib.setup = [addr] {
+        fd = lib_open(addr);
+        d = find_fd_pinned(fd);
+    };
+    b.lib.trip = [] {
+        uint8_t out[3] = {2, 1, 0xb3};
+        ctl_part ctl{55, 2, "NULL", 0};
+        strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+        strbuf data{3, 3, reinterpret_cast<char *>(out)};
+        if (remote_putmsg(&d->conn, &c, &data, 0) != 0)
+            die("remote_putmsg");
+        static uint8_t in[CBUF_SIZE];
+        ctl_part back{};
+        strbuf bc{28, 28, reinterpret_cast<char *>(&back)};
+        strbuf bd{CBUF_SIZE, CBUF_SIZE, reinterpret_cast<char *>(in)};
+        if (remote_getmsg(&d->conn, &bc, &bd, 0) != 0 || back.primitive != 54)
+            die("remote_getmsg");
+    };
+    b.lib.teardown = [] {
+        d = fd_pin();
+        ubix_close(fd);
+    };
     b.raw.setup = [addr] {
         rc = raw_connect(addr);
         raw_open(rc);
@@ -330,7 +379,7 @@ int main(int argc, char **argv)
             iterations = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr,
-                         "usage: e2e_round_trips [--only lib|raw] [--bench heartbeat|message|open] [--iterations N]\n");
+                         "usage: e2e_round_trips [--only lib|raw] [--bench heartbeat|heartbeat-lines|message|open] [--iterations N]\n");
             return 2;
         }
     }
@@ -340,6 +389,8 @@ int main(int argc, char **argv)
     std::vector<bench_case> cases;
     if (which.empty() || which == "heartbeat")
         cases.push_back(heartbeat_case(addr));
+    if (which.empty() || which == "heartbeat-lines")
+        cases.push_back(heartbeat_lines_case(addr));
     if (which.empty() || which == "message")
         cases.push_back(message_case(addr));
     if (which.empty() || which == "open")
