@@ -47,6 +47,19 @@ inline int32_t remote_read_byte(remote_conn *conn, char *c, uint8_t check)
     return remote_read(conn, c, 1, check);
 }
 
+// Makes sure the receive buffer holds input, reading once when it is
+// empty; nothing is consumed. 1, or 0 and -1 as remote_read.
+inline int32_t remote_fill(remote_conn *conn, uint8_t check)
+{
+    if (conn->rx_pos < conn->rx_len && !conn->closing.load(std::memory_order_acquire))
+        return 1;
+    char first;
+    const int32_t r = remote_read(conn, &first, 1, check);
+    if (r == 1)
+        --conn->rx_pos;  // put back
+    return r;
+}
+
 // Writes all len bytes as one step: len, or -1 with the library errno
 // (EBADF once closing, WSAEWOULDBLOCK when nothing could be sent on a
 // non-blocking connection, C_BADMSG for a stalled transfer, the socket's

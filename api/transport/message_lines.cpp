@@ -59,12 +59,8 @@ int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbu
     int i = 0;
     bool armed = false;
     for (;;) {
-        if (conn->rx_pos >= conn->rx_len || conn->closing.load(std::memory_order_acquire)) {
-            char c;
-            if (remote_read_byte(conn, &c, 1) != 1)
-                return -1;
-            --conn->rx_pos;  // taken below with the rest of the buffer
-        }
+        if (remote_fill(conn, 1) != 1)
+            return -1;
         const uint8_t *p = conn->rx + conn->rx_pos;
         const uint32_t avail = conn->rx_len - conn->rx_pos;
         uint32_t k = 0;
@@ -148,11 +144,9 @@ bool buffered_message_head(remote_conn *conn, int32_t *primitive)
 int32_t read_message_head(remote_conn *conn, fd_record *d, int32_t *primitive)
 {
     if (conn->rx_pos >= conn->rx_len) {
-        conn->reply_started = 0;
-        char first;
-        if (remote_read_byte(conn, &first, 1) != 1)
+        conn->reply_started = 0;  // a new reply: nothing of it has come yet
+        if (remote_fill(conn, 1) != 1)
             return -1;
-        --conn->rx_pos;  // read again below
     }
     if (buffered_message_head(conn, primitive)) {
         note_server_line(d);

@@ -46,12 +46,10 @@ char *remote_read_token(uint8_t check, remote_conn *conn, char *buf, size_t size
     if (char *token; buffered_token(conn, buf, size, &token))
         return token;
     if (conn->rx_pos >= conn->rx_len) {
-        // Nothing buffered: one read fills the buffer, whose first octet is
-        // put back, and the token is looked for in it again.
-        char first;
-        if (remote_read_byte(conn, &first, check) != 1)
+        // Nothing buffered: one read fills the buffer, and the token is
+        // looked for in it again.
+        if (remote_fill(conn, check) != 1)
             return nullptr;
-        --conn->rx_pos;
         if (char *token; buffered_token(conn, buf, size, &token))
             return token;
     }
