@@ -1,9 +1,11 @@
 #include "core/conn_stats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -12,8 +14,27 @@ namespace {
 // Built free before any code of the library runs; never destroyed.
 constinit conn_slot conn_stats[CONN_SLOTS];
 
-// Guards the table. A leaf lock: nothing else is taken while it is held.
-constinit std::mutex stats_lock;
+// Guards the table. A leaf lock: nothing else is taken while it is held,
+// and it is held only for a few stores or the copy of one slot. A message
+// write and a receive each mark their entry and return under it, four times
+// per round trip, so taking it is one atomic exchange; a waiter spins on a
+// plain load, yielding now and then, rather than going to sleep.
+struct table_lock {
+    std::atomic<bool> held{false};
+
+    void lock()
+    {
+        int spins = 0;
+        while (held.exchange(true, std::memory_order_acquire)) {
+            while (held.load(std::memory_order_relaxed))
+                if (++spins % 64 == 0)
+                    std::this_thread::yield();
+        }
+    }
+    void unlock() { held.store(false, std::memory_order_release); }
+};
+
+constinit table_lock stats_lock;
 
 uint64_t last_claim = 0;  // under stats_lock
 
