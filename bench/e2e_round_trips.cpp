@@ -133,10 +133,36 @@ struct bench_case {
     side raw;
 };
 
+// The raw client's side of a case that keeps one connection per block:
+// connect and open before the block, `trip` on the open connection, "c" and
+// close after it. One block runs at a time, so the cases share the
+// connection.
+side raw_side(const std::string &addr, void (*trip)(raw_conn &))
+{
+    static raw_conn rc;
+    return {[addr] {
+                rc = raw_connect(addr);
+                raw_open(rc);
+            },
+            [trip] { trip(rc); },
+            [] {
+                raw_write(rc, "c\n");
+                close(rc.fd);
+            }};
+}
+
+// The heartbeat request and its confirmation, as a raw client writes and
+// reads them.
+void raw_heartbeat(raw_conn &c)
+{
+    raw_write(c, "p 55 2 NULL 0 3 / 2 1 b3\n");
+    if (raw_line(c).compare(0, 5, "G 54 ") != 0)
+        die("raw heartbeat");
+}
+
 bench_case heartbeat_case(const std::string &addr)
 {
     static int fd = -1;
-    static raw_conn rc;
     bench_case b{"heartbeat round trip", 2000, {}, {}};
     b.lib.setup = [addr] { fd = lib_open(addr); };
     b.lib.trip = [] {
@@ -148,19 +174,7 @@ bench_case heartbeat_case(const std::string &addr)
             die("ubix_rcv");
     };
     b.lib.teardown = [] { ubix_close(fd); };
-    b.raw.setup = [addr] {
-        rc = raw_connect(addr);
-        raw_open(rc);
-    };
-    b.raw.trip = [] {
-        raw_write(rc, "p 55 2 NULL 0 3 / 2 1 b3\n");
-        if (raw_line(rc).compare(0, 5, "G 54 ") != 0)
-            die("raw heartbeat");
-    };
-    b.raw.teardown = [] {
-        raw_write(rc, "c\n");
-        close(rc.fd);
-    };
+    b.raw = raw_side(addr, raw_heartbeat);
     return b;
 }
 
@@ -171,7 +185,6 @@ bench_case heartbeat_lines_case(const std::string &addr)
 {
     static int fd = -1;
     static fd_pin d;
-    static raw_conn rc;
     bench_case b{"heartbeat round trip, message lines only", 2000, {}, {}};
     b.lib.setup = [addr] {
         fd = lib_open(addr);
@@ -180,13 +193,13 @@ bench_case heartbeat_lines_case(const std::string &addr)
     b.lib.trip = [] {
         uint8_t out[3] = {2, 1, 0xb3};
         ctl_part ctl{55, 2, "NULL", 0};
-        strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+        strbuf c{sizeof ctl, sizeof ctl, reinterpret_cast<char *>(&ctl)};
         strbuf data{3, 3, reinterpret_cast<char *>(out)};
         if (remote_putmsg(&d->conn, &c, &data, 0) != 0)
             die("remote_putmsg");
         static uint8_t in[CBUF_SIZE];
         ctl_part back{};
-        strbuf bc{28, 28, reinterpret_cast<char *>(&back)};
+        strbuf bc{sizeof back, sizeof back, reinterpret_cast<char *>(&back)};
         strbuf bd{CBUF_SIZE, CBUF_SIZE, reinterpret_cast<char *>(in)};
         if (remote_getmsg(&d->conn, &bc, &bd, 0) != 0 || back.primitive != 54)
             die("remote_getmsg");
@@ -195,19 +208,7 @@ bench_case heartbeat_lines_case(const std::string &addr)
         d = fd_pin();
         ubix_close(fd);
     };
-    b.raw.setup = [addr] {
-        rc = raw_connect(addr);
-        raw_open(rc);
-    };
-    b.raw.trip = [] {
-        raw_write(rc, "p 55 2 NULL 0 3 / 2 1 b3\n");
-        if (raw_line(rc).compare(0, 5, "G 54 ") != 0)
-            die("raw heartbeat");
-    };
-    b.raw.teardown = [] {
-        raw_write(rc, "c\n");
-        close(rc.fd);
-    };
+    b.raw = raw_side(addr, raw_heartbeat);
     return b;
 }
 
@@ -218,7 +219,6 @@ uint8_t octet_at(int i) { return static_cast<uint8_t>(i * 37 + 11); }
 bench_case message_case(const std::string &addr)
 {
     static int fd = -1;
-    static raw_conn rc;
     bench_case b{"largest message round trip (1010 octets)", 1000, {}, {}};
     b.lib.setup = [addr] { fd = lib_open(addr); };
     b.lib.trip = [] {
@@ -227,22 +227,18 @@ bench_case message_case(const std::string &addr)
             out[i] = octet_at(i);
         fd_pin d = find_fd_pinned(fd);
         ctl_part ctl{12, 7, "signal01", 0};
-        strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+        strbuf c{sizeof ctl, sizeof ctl, reinterpret_cast<char *>(&ctl)};
         strbuf data{LARGEST, LARGEST, reinterpret_cast<char *>(out)};
         if (!d || remote_putmsg(&d->conn, &c, &data, 0) != 0)
             die("remote_putmsg");
         ctl_part back{};
-        strbuf bc{28, 28, reinterpret_cast<char *>(&back)};
+        strbuf bc{sizeof back, sizeof back, reinterpret_cast<char *>(&back)};
         strbuf bd{LARGEST, LARGEST, reinterpret_cast<char *>(in)};
         if (remote_getmsg(&d->conn, &bc, &bd, 0) != 0 || bd.len != LARGEST || in[LARGEST - 1] != octet_at(LARGEST - 1))
             die("remote_getmsg");
     };
     b.lib.teardown = [] { ubix_close(fd); };
-    b.raw.setup = [addr] {
-        rc = raw_connect(addr);
-        raw_open(rc);
-    };
-    b.raw.trip = [] {
+    b.raw = raw_side(addr, [](raw_conn &rc) {
         // Formatted and parsed as lean as a hand-written client would.
         static const char digits[] = "0123456789abcdef";
         static char line[4096];
@@ -278,11 +274,7 @@ bench_case message_case(const std::string &addr)
         }
         if (k != LARGEST || in[LARGEST - 1] != octet_at(LARGEST - 1))
             die("raw message octets");
-    };
-    b.raw.teardown = [] {
-        raw_write(rc, "c\n");
-        close(rc.fd);
-    };
+    });
     return b;
 }
 

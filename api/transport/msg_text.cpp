@@ -20,11 +20,15 @@ int bad_line()
     return -1;
 }
 
-// Appends " %d" of v at p (room for 12 characters); returns the new end.
+// Characters of the longest int32 in decimal, "-2147483648".
+constexpr int DEC_CHARS = 11;
+
+// Appends " %d" of v at p (room for 1 + DEC_CHARS characters); returns the
+// new end.
 char *put_dec(char *p, int32_t v)
 {
     *p++ = ' ';
-    return std::to_chars(p, p + 11, v).ptr;
+    return std::to_chars(p, p + DEC_CHARS, v).ptr;
 }
 
 // Appends " %x" of one octet at p; returns the new end.
