@@ -104,11 +104,14 @@ void fd_record_drop(fd_record *d)
 
 fd_pin find_fd_pinned(int fd)
 {
-    {
-        api_guard lock(api_lock());
-        if (fd_record *d = linked_record(fd))
-            return fd_pin(d);
-    }
+    api_guard lock(api_lock());
+    return find_fd_pinned_held(fd);
+}
+
+fd_pin find_fd_pinned_held(int fd)
+{
+    if (fd_record *d = linked_record(fd))
+        return fd_pin(d);
     not_open();
     return fd_pin();
 }
@@ -173,9 +176,14 @@ cluster *find_libcl_held(fd_record *d, int32_t aseid)
 
 void link_cluster(fd_record *d, cluster *c)
 {
+    api_guard lock(api_lock());
+    link_cluster_held(d, c);
+}
+
+void link_cluster_held(fd_record *d, cluster *c)
+{
     list_init(&c->appcl_link, LINK_OFFSET(cluster, appcl_link));
     list_init(&c->libcl_link, LINK_OFFSET(cluster, libcl_link));
-    api_guard lock(api_lock());
     list_insert_after_held(&d->appcl[cl_bucket(c->sao_id)], &c->appcl_link);
     list_insert_after_held(&d->libcl[cl_bucket(c->aseid)], &c->libcl_link);
 }

@@ -56,6 +56,10 @@ struct fd_pin {
 // and the library errno EBADF when there is none.
 fd_pin find_fd_pinned(int fd);
 
+// The same for a caller that already holds api_lock (and goes on holding it
+// for more work on the record).
+fd_pin find_fd_pinned_held(int fd);
+
 // The record of connection conn. The caller holds the record that conn is
 // part of, so while that record (conn's owner) is on str_list it is the
 // answer and needs no pin of its own; otherwise it is the open descriptor
@@ -88,6 +92,8 @@ cluster *find_libcl_held(fd_record *d, int32_t aseid);
 
 // Links a new cluster, whose ids are set, into both tables of d.
 void link_cluster(fd_record *d, cluster *c);
+// The same for a caller that already holds api_lock.
+void link_cluster_held(fd_record *d, cluster *c);
 
 // Unlinks and frees c when it is among the associations of d and d is
 // open; otherwise does nothing (c may have been freed meanwhile: it is

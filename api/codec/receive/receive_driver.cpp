@@ -124,7 +124,7 @@ cluster *open_switch_cluster(fd_record *d, int32_t aseid, cluster *snap)
         not_open();
         return nullptr;
     }
-    link_cluster(d, c);
+    link_cluster_held(d, c);
     *snap = *c;
     return c;
 }

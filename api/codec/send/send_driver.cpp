@@ -20,30 +20,31 @@
 namespace {
 
 // The association of sao_id on d, or else a new one with the next even
-// aseid (*created set); the search and the link are one hold of api_lock.
-// Null with C_OSER stored when no record can be had.
-cluster *find_or_open_cluster(fd_record *d, int32_t sao_id, bool *created)
+// aseid (*created set); null when no record can be had (call under
+// api_lock).
+cluster *find_or_open_cluster_held(fd_record *d, int32_t sao_id, bool *created)
 {
-    {
-        api_guard lock(api_lock());
-        if (cluster *found = find_appcl_held(d, sao_id))
-            return found;
-        if (cluster *c = new (std::nothrow) cluster) {
-            c->sao_id = sao_id;
-            c->aseid = static_cast<int32_t>(2u * static_cast<uint32_t>(cluster_counter_take()));
-            c->pending = PENDING_NONE;
-            c->item_row = PENDING_NONE;
-            link_cluster(d, c);
-            *created = true;
-            return c;
-        }
-    }
+    if (cluster *found = find_appcl_held(d, sao_id))
+        return found;
+    cluster *c = new (std::nothrow) cluster;
+    if (c == nullptr)
+        return nullptr;
+    c->sao_id = sao_id;
+    c->aseid = static_cast<int32_t>(2u * static_cast<uint32_t>(cluster_counter_take()));
+    c->pending = PENDING_NONE;
+    c->item_row = PENDING_NONE;
+    link_cluster_held(d, c);
+    *created = true;
+    return c;
+}
+
+void report_no_cluster(fd_record *d)
+{
     dead_data_printf("%s:%d malloc(%d) failed", SEND_CLUSTER_ALLOC.label, SEND_CLUSTER_ALLOC.line,
                      static_cast<int>(sizeof(cluster)));
     debug_report(&d->conn, 0, LIB_ENOMEM, "ubix_snd");
     store_code(C_OSER);
     set_lib_errno(LIB_ENOMEM);
-    return nullptr;
 }
 
 bool rule_met(cluster_rule rule, bool created, const cluster *cl)
@@ -127,23 +128,31 @@ extern "C" UBIX_EXPORT int ubix_send(int fd, cap_record *rec, unsigned len)
     call_ctx ctx;
     if (!call_prologue(ctx))
         return -1;
-    fd_pin pin = find_fd_pinned(fd);
-    if (!pin)
-        return -1;
-    fd_record *d = pin.get();
-    if (len < sizeof(cap_record)) {
-        store_code(C_BADLNG);
-        return -1;
-    }
-    if (rec == nullptr) {
-        store_code(C_BADPMATCH);
-        return -1;
-    }
-
+    // The descriptor is pinned and its association found or opened in one
+    // hold of api_lock.
+    fd_pin pin;
     bool created = false;
-    cluster *cl = find_or_open_cluster(d, rec->sao_id, &created);
-    if (cl == nullptr)
+    cluster *cl = nullptr;
+    {
+        api_guard lock(api_lock());
+        pin = find_fd_pinned_held(fd);
+        if (!pin)
+            return -1;
+        if (len < sizeof(cap_record)) {
+            store_code(C_BADLNG);
+            return -1;
+        }
+        if (rec == nullptr) {
+            store_code(C_BADPMATCH);
+            return -1;
+        }
+        cl = find_or_open_cluster_held(pin.get(), rec->sao_id, &created);
+    }
+    fd_record *d = pin.get();
+    if (cl == nullptr) {
+        report_no_cluster(d);
         return -1;
+    }
     if (d->conn.o_ndelay)
         ndelay_blocked(d);
 
