@@ -1,10 +1,11 @@
 // label: threads
 // Descriptors used from several threads at once: a close while another
-// thread waits in a receive, two closes of one descriptor, and many threads
-// opening and closing. Run under the sanitizers, these show that no thread
+// thread waits in a receive, two closes of one descriptor, readers of one
+// descriptor taking turns, and many threads opening and closing. Run under the sanitizers, these show that no thread
 // touches a freed record or a socket that is no longer its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -47,6 +48,88 @@ TEST(CloseDuringReceive, SilenceCloseWakesTheWaitingReceive)
     EXPECT_EQ(wait_message(fd), C_BADFD);
     EXPECT_EQ(ubix_close(fd), -1);
     EXPECT_EQ(last_code(), C_BADFD);
+}
+
+// One ubix_rcv on fd: its result, and the record's capability and sao_id,
+// or the code of its failure as the capability.
+struct received {
+    int n;
+    int32_t capability;
+    int32_t sao_id;
+};
+received receive_one(int fd)
+{
+    alignas(8) int32_t w[64] = {};
+    const int n = ubix_rcv(fd, w, sizeof w);
+    if (n < 0)
+        return {n, last_code(), 0};
+    return {n, w[0], w[2]};
+}
+
+// A switch's heartbeat request, opening an association of its own.
+const char *const SWITCH_REQUEST = "G 55 7 signal01 3 / 2 1 b3";
+
+// A node selection while another thread waits for a message on the same
+// descriptor would have its "N" reply taken by that receive: it is refused
+// at once, before its line goes out, and works once the receive is over.
+TEST(ReadTurns, NodeSelectionDuringAWaitingReceiveIsRefused)
+{
+    script s = opened_script();
+    // a message of no association: received and passed over
+    s.pause(800).send("G 54 1 signal01 3 / 2 1 b3").expect("n signal01").send("N 0");
+    test_server srv(plain_port_options({s}));
+    const int fd = open_plain(srv);
+    ASSERT_GE(fd, 0);
+    auto receive = std::async(std::launch::async, [fd] { return receive_one(fd); });
+    std::this_thread::sleep_for(milliseconds(300));
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(ubix_set_env(fd, ENV_NODE_ID, const_cast<char *>("signal01")), -1);
+    EXPECT_EQ(last_code(), C_BADFLOW);
+    EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 0.3);
+    EXPECT_EQ(receive.get().n, 0);
+    EXPECT_EQ(ubix_set_env(fd, ENV_NODE_ID, const_cast<char *>("signal01")), 0);
+    EXPECT_EQ(ubix_close(fd), 0);
+    const auto lines = srv.lines(0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "n signal01"), 1);
+    EXPECT_TRUE(srv.failures().empty()) << srv.failures().front();
+}
+
+// Two receives on one blocking descriptor take turns: each gets a whole
+// message of its own.
+TEST(ReadTurns, TwoWaitingReceivesEachGetAMessage)
+{
+    script s = opened_script();
+    s.pause(500).send(SWITCH_REQUEST).send("G 55 9 signal01 3 / 2 1 b3");
+    test_server srv(plain_port_options({s}));
+    const int fd = open_plain(srv);
+    ASSERT_GE(fd, 0);
+    auto a = std::async(std::launch::async, [fd] { return receive_one(fd); });
+    auto b = std::async(std::launch::async, [fd] { return receive_one(fd); });
+    const received ra = a.get(), rb = b.get();
+    EXPECT_EQ(ra.capability, C_HB_REQ);
+    EXPECT_EQ(rb.capability, C_HB_REQ);
+    EXPECT_NE(ra.sao_id, rb.sao_id);
+    EXPECT_EQ(ubix_close(fd), 0);
+}
+
+// On a non-blocking descriptor a receive never waits for its turn: while a
+// node selection waits for its reply, the receive fails at once with
+// C_BADFLOW, and the selection still gets its reply.
+TEST(ReadTurns, NonBlockingReceiveDuringANodeSelectionIsRefused)
+{
+    script s = opened_script();
+    s.expect("n signal01").pause(800).send("N 0");
+    test_server srv(plain_port_options({s}));
+    const int fd = open_plain(srv, 2048);
+    ASSERT_GE(fd, 0);
+    auto select = std::async(std::launch::async,
+                             [fd] { return ubix_set_env(fd, ENV_NODE_ID, const_cast<char *>("signal01")); });
+    ASSERT_TRUE(srv.wait_lines(0, 4, 3000));  // the selection's line is out
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(receive_one(fd).capability, C_BADFLOW);
+    EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 0.3);
+    EXPECT_EQ(select.get(), 0);
+    EXPECT_EQ(ubix_close(fd), 0);
 }
 
 TEST(ConcurrentClose, ExactlyOneOfTwoClosesProceeds)

@@ -15,8 +15,31 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/records.h"
+
+// A turn at reading a connection's input (its receive buffer and socket):
+// one reader at a time, so two threads never consume the same octets and
+// no reader takes a reply meant for another. A message receive waits for
+// its turn on a blocking connection, as it would wait for the input itself,
+// and is refused at once on a non-blocking one. A control exchange (a line
+// and its reply) is refused at once whenever another reader holds the turn:
+// a receive waiting for a message could hold it for any time. The caller
+// fails a refused turn with WSAEWOULDBLOCK. The close needs no turn: it
+// wakes the reader, which then lets go.
+struct read_turn {
+    std::unique_lock<std::mutex> lock;
+
+    read_turn(remote_conn *conn, bool may_wait) : lock(conn->read_lock, std::defer_lock)
+    {
+        if (may_wait)
+            lock.lock();
+        else
+            (void)lock.try_lock();
+    }
+    bool held() const { return lock.owns_lock(); }
+};
 
 // One wait slice, and the most slices a read or write may wait once its
 // transfer has begun on a non-blocking connection.

@@ -71,6 +71,9 @@ int32_t remote_set_node(remote_conn *conn, const char *node)
     const int n = std::snprintf(line, sizeof line, "n %s\n", node);
     if (n < 0 || n >= static_cast<int>(sizeof line))
         return fail_with_errno(LIB_EINVAL);
+    const read_turn turn(conn, false);
+    if (!turn.held())
+        return fail_with_errno(WSAEWOULDBLOCK);
     if (put_line(conn, line, n) != 0)
         return -1;
 
@@ -120,6 +123,9 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
         return fail_with_errno(LIB_EINVAL);
     line[n++] = '\n';
     line[n] = '\0';
+    const read_turn turn(conn, false);
+    if (!turn.held())
+        return fail_with_errno(WSAEWOULDBLOCK);
     if (put_line(conn, line, n) != 0)
         return -1;
 

@@ -17,7 +17,8 @@ int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
 // the control part (12 octets {0, aseid, cause} for an abort from below),
 // data its len and at most maxlen octets (len stays as announced). flags is
 // not used. 0, or -1 (EBADF for a "C" line or a descriptor that is gone,
-// C_BADMSG for a malformed "G" line, or the read's error).
+// C_BADMSG for a malformed "G" line, or the read's error). The caller holds
+// the connection's read turn (read_turn in conn_io.h).
 int32_t remote_getmsg(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flags);
 int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flags);
 

@@ -4,6 +4,8 @@
 
 #include "core/call_frame.h"
 #include "core/registry.h"
+#include "platform/lib_errno.h"
+#include "transport/conn_io.h"
 #include "transport/message_lines.h"
 
 namespace {
@@ -25,6 +27,9 @@ template <class Op> int on_pinned(int fd, Op op)
 int wait_message(int fd)
 {
     return on_pinned(fd, [](fd_record *d) {
+        const read_turn turn(&d->conn, !d->conn.o_ndelay);
+        if (!turn.held())
+            return fail_with_errno(WSAEWOULDBLOCK);
         strbuf ctl{28, 28, reinterpret_cast<char *>(&d->rbuf)};
         strbuf data{CBUF_SIZE, CBUF_SIZE, reinterpret_cast<char *>(d->cbuf)};
         return remote_getmsg(&d->conn, &ctl, &data, 0);

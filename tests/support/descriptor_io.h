@@ -1,6 +1,6 @@
 // Message traffic on an open descriptor as the send and receive sides make
 // it: the record pinned for the whole operation, then the transport's
-// message line or message wait.
+// message line, or the message wait in the connection's read turn.
 #pragma once
 
 // Waits for one "G" line on fd: 0, or the code the failure maps to

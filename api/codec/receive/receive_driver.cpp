@@ -15,6 +15,7 @@
 #include "core/registry.h"
 #include "platform/api_lock.h"
 #include "platform/lib_errno.h"
+#include "transport/conn_io.h"
 #include "transport/message_lines.h"
 
 namespace {
@@ -168,6 +169,13 @@ int rcv_message(fd_record *d, void *buf, uint32_t len)
         return not_open();
     if (buf == nullptr || len < sizeof(cap_record))
         return fail_with_code(C_BADLNG);
+    // The held message and the connection's input are one reader's at a
+    // time.
+    const read_turn turn(&d->conn, !d->conn.o_ndelay);
+    if (!turn.held()) {
+        set_lib_errno(WSAEWOULDBLOCK);
+        return fail_with_code(C_BADFLOW);
+    }
     if (d->has(FD_BUFEMPTY) && read_message(d) != 0)
         return -1;
     const ctl_part ctl = d->rbuf;
