@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "codec/wire/decoder_heap.h"
 #include "codec/wire/element_ids.h"
 #include "core/call_frame.h"
 
@@ -49,7 +50,7 @@ decode_frame frame_start(void *buf, void *buf_end, const uint8_t *data, const ui
 
 void frame_begin(decode_frame &f, std::size_t fixed)
 {
-    if (static_cast<std::size_t>(f.buf_end - f.buf) < fixed)
+    if (octets_between(f.buf, f.buf_end) < fixed)
         unwind(C_BADLNG);
     f.heap = f.buf + fixed;
 }

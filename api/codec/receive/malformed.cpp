@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/send/framing.h"
+#include "codec/wire/decoder_heap.h"
 #include "codec/wire/record_fields.h"
 #include "core/call_frame.h"
 
@@ -19,14 +20,14 @@ constexpr int32_t ABORT_OP = 0xBE;
 int rcv_malformed(const cluster *c, void *buf, void *buf_end)
 {
     auto *b = static_cast<uint8_t *>(buf);
-    const long room = static_cast<uint8_t *>(buf_end) - b;
+    const std::size_t room = octets_between(buf, buf_end);
     // Whatever a decoder wrote behind the header before it gave up is
     // cleared: every field of the abort record but its own reads 0.
-    if (room > static_cast<long>(sizeof(cap_record)))
-        std::memset(b + sizeof(cap_record), 0, static_cast<std::size_t>(room) - sizeof(cap_record));
+    if (room > sizeof(cap_record))
+        std::memset(b + sizeof(cap_record), 0, room - sizeof(cap_record));
     put_i32(buf, offsetof(cap_record, capability), C_ABORT);
     put_i32(buf, offsetof(cap_record, primitive_type), C_REQUEST);
-    if (room < static_cast<long>(sizeof(abort_record)))
+    if (room < sizeof(abort_record))
         unwind(C_BADLNG);
     put_i32(buf, offsetof(abort_record, abort_origin), ORIGIN_BELOW);
     put_i32(buf, offsetof(abort_record, cause), CAUSE_MALFORMED);

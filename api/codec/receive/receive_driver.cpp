@@ -4,7 +4,9 @@
 #include "codec/receive/cluster_access.h"
 #include "codec/wire/record_fields.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -165,6 +167,9 @@ int rcv_message(fd_record *d, void *buf, uint32_t len)
 {
     if (buf != nullptr && len > 0)
         std::memset(buf, 0, len);
+    // A record's length is returned as an int, so the decoders see no more
+    // of the buffer than INT32_MAX octets.
+    len = std::min<uint32_t>(len, INT32_MAX);
     if (!still_open(d))
         return not_open();
     if (buf == nullptr || len < sizeof(cap_record))

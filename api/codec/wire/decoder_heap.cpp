@@ -4,7 +4,7 @@
 
 void heap_need(const uint8_t *heap, const uint8_t *buf_end, uint64_t n)
 {
-    if (heap > buf_end || n > static_cast<uint64_t>(buf_end - heap))
+    if (heap > buf_end || n > octets_between(heap, buf_end))
         unwind(C_BADLNG);
 }
 

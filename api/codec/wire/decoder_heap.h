@@ -7,6 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// The octets from `from` up to `to` (from <= to), counted on the addresses:
+// a caller's buffer may hold 2^31 octets or more, which a pointer difference
+// of the 32-bit build cannot.
+inline std::size_t octets_between(const void *from, const void *to)
+{
+    return reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
+}
+
 // Unwinds C_BADLNG when n octets from heap would pass buf_end.
 void heap_need(const uint8_t *heap, const uint8_t *buf_end, uint64_t n);
 

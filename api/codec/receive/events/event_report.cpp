@@ -6,6 +6,7 @@
 
 #include "codec/receive/decoding_frame.h"
 #include "codec/receive/events/event_types.h"
+#include "codec/wire/decoder_heap.h"
 #include "codec/wire/element_ids.h"
 #include "core/call_frame.h"
 
@@ -37,7 +38,7 @@ int find_event_type(const uint8_t *p, const uint8_t *data_end)
 // sizeof); unwinds C_BADLNG when the buffer does not reach either.
 void begin_event(decode_frame &f, int32_t kind, std::size_t fixed)
 {
-    if (static_cast<std::size_t>(f.buf_end - f.buf) < offsetof(event_report, event_kind) + sizeof(int32_t))
+    if (octets_between(f.buf, f.buf_end) < offsetof(event_report, event_kind) + sizeof(int32_t))
         unwind(C_BADLNG);
     frame_record<event_report>(f)->event_kind = kind;
     frame_begin(f, fixed);

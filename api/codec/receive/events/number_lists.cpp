@@ -1,10 +1,12 @@
 #include "codec/receive/events/number_lists.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "codec/receive/shared_bodies.h"
+#include "codec/wire/decoder_heap.h"
 #include "codec/wire/element_ids.h"
 #include "codec/wire/record_fields.h"
 #include "core/call_frame.h"
@@ -55,10 +57,13 @@ bool takes_texts(const uint8_t *e)
 int numbers(decode_frame &f)
 {
     auto *r = frame_record<en_numbers_record>(f);
-    const int whole = static_cast<int>(f.buf_end - f.buf);
-    // the end the entries are claimed down from: the buffer's end, in the
+    // The record is the whole buffer, but its length is returned as an int:
+    // past INT32_MAX octets it ends there.
+    const std::size_t whole = std::min<std::size_t>(octets_between(f.buf, f.buf_end), INT32_MAX);
+    uint8_t *end = f.buf + whole;
+    // the end the entries are claimed down from: the record's end, in the
     // 64-bit build its last pointer-aligned address
-    uint8_t *top = f.buf + (whole - reinterpret_cast<uintptr_t>(f.buf_end) % ENTRY_ALIGN);
+    uint8_t *top = end - reinterpret_cast<uintptr_t>(end) % ENTRY_ALIGN;
     int32_t count = 0;
     uint8_t *low = claim_numbers(f, top, &count);
     if (f.heap >= low)
@@ -91,7 +96,7 @@ int numbers(decode_frame &f)
         put_field(entry(low, i), offsetof(number_entry, party), p);
     }
     frame_read(f, IE_OCTET_RUN_7C, OPTIONAL, &r->run7c);
-    return whole;
+    return static_cast<int>(whole);
 }
 
 } // namespace

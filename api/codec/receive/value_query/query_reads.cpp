@@ -32,7 +32,7 @@ void frame_read_digits(decode_frame &f, int id, ie_number *out)
 
 void frame_need(const decode_frame &f, std::size_t n)
 {
-    if (static_cast<std::size_t>(f.buf_end - f.buf) < n)
+    if (octets_between(f.buf, f.buf_end) < n)
         unwind(C_BADLNG);
 }
 

@@ -1,8 +1,8 @@
 // The acknowledgement decoders (and the switch's requests of C_3PCE and of
 // capabilities 72, 73 and 83), called directly on data parts: the fields of
 // each record, the entries of the lists in the order the wire fills them,
-// the counts taken before the array, the malformed messages and the records
-// that do not fit.
+// the counts taken before the array, the malformed messages (also in a
+// buffer past 2 GiB) and the records that do not fit.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "codec/receive/acks/cause_list.h"
 #include "codec/receive/acks/fixed_acks.h"
 #include "codec/receive/acks/list_acks.h"
+#include "support/big_buffer.h"
 #include "support/direct_decode.h"
 
 namespace {
@@ -234,6 +235,16 @@ TEST(Acks, MalformedMessagesBecomeTheAbortRecord)
         EXPECT_EQ(g.words(6), abort_words);
         EXPECT_EQ(direct_decode(c.dec, c.data, 23).code, C_BADLNG);
     }
+}
+
+TEST(Acks, MalformedInABufferPastTwoGibibytes)
+{
+    in_big_buffer(rcv_3pce, data_part({cause(0x11)}), [](const uint8_t *buf, std::size_t, int n) {
+        EXPECT_EQ(n, static_cast<int>(sizeof(abort_record)));
+        words w(6);
+        std::memcpy(w.data(), buf, sizeof(int32_t) * w.size());
+        EXPECT_EQ(w, abort_words);
+    });
 }
 
 TEST(Acks, CauseLists)

@@ -2,9 +2,12 @@
 // well-formed report of every plain event type (its kind, its result and
 // where its required fields land, in a caller buffer exactly as long as the
 // record needs), and every truncation of each event report the receive
-// fuzzer starts from, decoded from a data part exactly that long.
+// fuzzer starts from, decoded from a data part exactly that long; and the
+// numbers of type 19, claimed from the buffer's end, in a buffer past 2 GiB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "codec/receive/events/event_report.h"
+#include "support/big_buffer.h"
 #include "support/data_part_buf.h"
 #include "support/event_parts.h"
 
@@ -353,4 +357,25 @@ TEST(EventDecoders, EveryTruncationOfEachSeedReport)
             }
         }
     }
+}
+
+TEST(EventDecoders, NumbersInABufferPastTwoGibibytes)
+{
+    // Type 19 reports the whole buffer as its record and claims its entries
+    // down from the end: past 2 GiB both stop at the most an int counts.
+    const bytes d = data_part({event_type(19), number(0x0c, "12"), call_id({9}), counted(1, 5), party(9)});
+    in_big_buffer(rcv_en_rep, d, [](const uint8_t *buf, size_t len, int n) {
+        ASSERT_EQ(n, static_cast<int>(std::min<size_t>(len, INT32_MAX)));
+        const auto &e = rec<en_numbers_record>(buf);
+        ASSERT_EQ(e.count, 1);
+        const auto *low = reinterpret_cast<const uint8_t *>(e.entries);
+        ASSERT_TRUE(low >= buf + sizeof e && low + sizeof(number_entry) <= buf + n);
+        EXPECT_LT(buf + n - (low + sizeof(number_entry)), static_cast<ptrdiff_t>(alignof(number_entry *)));
+        number_entry x;
+        std::memcpy(&x, low, sizeof x);
+        ASSERT_NE(x.number.digits, nullptr);
+        EXPECT_STREQ(x.number.digits, "12");
+        EXPECT_EQ(x.counted.value, 5);
+        EXPECT_EQ(x.party.value, 9);
+    });
 }
