@@ -148,9 +148,11 @@ TEST_F(UbixTest, FailedSendIsReported)
     // The server resets the connection right after the node selection, so
     // the heartbeat request cannot be written. The reset is a step of its
     // own: a tester that writes before it arrives fails in the receive
-    // instead, so the run is repeated until the send has met the reset.
+    // instead, so the run is repeated until the send has met the reset. On a
+    // loaded machine the tester wins that race often: each run takes a few
+    // milliseconds, so it is given many.
     bool send_failed = false;
-    for (int attempt = 0; attempt < 5 && !send_failed; ++attempt) {
+    for (int attempt = 0; attempt < 40 && !send_failed; ++attempt) {
         server_program srv(address, after_node_selection("send N 0\nreset\n"));
         const run_result r = run({"-m", address, "5"});
         EXPECT_EQ(r.code, 1);
