@@ -104,13 +104,16 @@ TEST(Open, NonBlockingModeSendsTheSameOpenLine)
 
 TEST(Open, VersionReplies)
 {
+    // A line far longer than any version reply is no version reply.
+    const std::string overlong = "+ V 10" + std::string(100, ' ');
     struct {
         const char *reply;
         int32_t version;
         bool fallback;
     } cases[] = {
-        {"+ V 10", 10, false}, {"+ V 12", 12, false}, {"+ V 9", 9, true},
-        {"+ V C1", 9, true},   {"+ X 10", -1, true},  {"+ V 0", -1, true},
+        {"+ V 10", 10, false},  {"+ V 12", 12, false},     {"+ V 9", 9, true},
+        {"+ V C1", 9, true},    {"+ X 10", -1, true},      {"+ V 0", -1, true},
+        {"+ V 100", 100, false}, {"+ V 1234", 1234, false}, {overlong.c_str(), -1, true},
     };
     for (const auto &c : cases) {
         script first;
@@ -123,6 +126,7 @@ TEST(Open, VersionReplies)
         EXPECT_EQ(oc.version, c.version) << c.reply;
         EXPECT_EQ(oc.hb_ok, c.fallback ? 0 : 1) << c.reply;  // that of the answer kept
         EXPECT_EQ(claimed_slots(), 1) << c.reply;              // only the connection in use
+        EXPECT_EQ(oc.conn()->rx_len - oc.conn()->rx_pos, 0u) << c.reply;  // the reply read whole
         EXPECT_EQ(oc.close(), 0);
         if (c.fallback) {
             ASSERT_TRUE(srv.wait_lines(1, 2, 5000)) << c.reply;
@@ -136,25 +140,55 @@ TEST(Open, VersionReplies)
     }
 }
 
+// However the version reply is split on its way, it is the same reply: read
+// whole on the one connection, nothing of it left for the next reader.
+TEST(Open, VersionReplyInPiecesIsTheSameReply)
+{
+    const std::vector<std::vector<std::string>> splits = {
+        {"+ V", " 10\n"}, {"+ V 1", "0\n"}, {"+", " V 10\n"}, {"+ V 10", "\n"}, {"+ V ", "1", "0", "\n"}};
+    for (const auto &pieces : splits) {
+        script first;
+        first.expect("o 02").send("O 00").expect("+ v 10").send_pieces(pieces, 100);
+        script second;
+        second.expect("o 02").send("O 01");
+        test_server srv(with_scripts({first, second}));
+        opened_conn oc("127.0.0.1", srv.port());
+        ASSERT_EQ(oc.rc, 0) << pieces[0];
+        EXPECT_EQ(oc.version, 10) << pieces[0];
+        EXPECT_EQ(oc.hb_ok, 1) << pieces[0];
+        EXPECT_EQ(srv.connections(), 1u) << pieces[0];  // no second connection
+        EXPECT_EQ(oc.conn()->rx_len - oc.conn()->rx_pos, 0u) << pieces[0];
+        EXPECT_EQ(oc.conn()->deadline_ms, 0) << pieces[0];
+    }
+}
+
+// The version reply is bounded as a whole by its three seconds, whether
+// nothing of it comes or it stalls after its first piece: the open then goes
+// on without the exchange, on a second connection.
 TEST(Open, NoVersionReplyWithinThreeSecondsFallsBack)
 {
-    script first;
-    first.expect("o 02").send("O 00").expect("+ v 10").silent();
-    script second;
-    second.expect("o 02").send("O 00");
-    test_server srv(with_scripts({first, second}));
-    const auto t0 = clock_type::now();
-    opened_conn oc("127.0.0.1", srv.port());
-    const double took = seconds_since(t0);
-    ASSERT_EQ(oc.rc, 0);
-    EXPECT_EQ(oc.version, -1);
-    EXPECT_EQ(oc.hb_ok, 1);
-    EXPECT_GT(took, 2.5);
-    EXPECT_LT(took, 8.0);
-    oc.close();
-    ASSERT_TRUE(srv.wait_lines(1, 2, 5000));
-    EXPECT_EQ(srv.lines(0), (lines_t{"o 02", "+ v 10"}));
-    EXPECT_EQ(srv.lines(1), (lines_t{"o 02", "c"}));
+    script silent;
+    silent.expect("o 02").send("O 00").expect("+ v 10").silent();
+    script stalled;
+    stalled.expect("o 02").send("O 00").expect("+ v 10").send_pieces({"+ V", " 10\n"}, 4800);
+    for (const script *first : {&silent, &stalled}) {
+        const bool begun = first == &stalled;
+        script second;
+        second.expect("o 02").send("O 00");
+        test_server srv(with_scripts({*first, second}));
+        const auto t0 = clock_type::now();
+        opened_conn oc("127.0.0.1", srv.port());
+        const double took = seconds_since(t0);
+        ASSERT_EQ(oc.rc, 0) << begun;
+        EXPECT_EQ(oc.version, -1) << begun;
+        EXPECT_EQ(oc.hb_ok, 1) << begun;
+        EXPECT_GT(took, VERSION_LIMIT_MS / 1000.0 - 0.5) << begun;
+        EXPECT_LT(took, VERSION_LIMIT_MS / 1000.0 + 1.0) << begun;
+        oc.close();
+        ASSERT_TRUE(srv.wait_lines(1, 2, 5000)) << begun;
+        EXPECT_EQ(srv.lines(0), (lines_t{"o 02", "+ v 10"})) << begun;
+        EXPECT_EQ(srv.lines(1), (lines_t{"o 02", "c"})) << begun;
+    }
 }
 
 TEST(Open, Ipv6Loopback)

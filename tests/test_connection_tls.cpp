@@ -70,6 +70,27 @@ TEST_F(TlsConnection, NoVersionReplyKeepsTheConnection)
     EXPECT_TRUE(srv.failures().empty());
 }
 
+// A version reply split on its way is read whole: nothing of it is left in
+// front of the first message.
+TEST_F(TlsConnection, VersionReplyInPiecesThenAMessage)
+{
+    script s;
+    s.expect("o 02").send("O 00").expect("+ v 10").send_pieces({"+ V", " 10\n"}, 100).send("G 5 1 signal01 0 /");
+    test_server srv(tls_server({s}));
+    opened_conn oc("127.0.0.1", srv.port(), 2, 1);
+    ASSERT_EQ(oc.rc, 0) << oc.err;
+    EXPECT_EQ(oc.version, 10);
+    ctl_part ctl{};
+    uint8_t data[CBUF_SIZE];
+    strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+    strbuf d{CBUF_SIZE, CBUF_SIZE, reinterpret_cast<char *>(data)};
+    set_lib_errno(0);
+    EXPECT_EQ(remote_getmsg(oc.conn(), &c, &d, 0), 0) << lib_errno();
+    EXPECT_EQ(ctl.primitive, 5);
+    EXPECT_EQ(ctl.aseid, 1);
+    EXPECT_EQ(d.len, 0);
+}
+
 TEST_F(TlsConnection, OlderServerVersionKeepsTheConnection)
 {
     script s;

@@ -108,6 +108,26 @@ TEST(SkipLine, CopiesWhatItSkips)
     EXPECT_STREQ(small, "afte");
 }
 
+// A whole line or nothing: a line longer than the buffer fails without
+// overflow and is passed with its newline, so the next line reads whole.
+TEST(LineReader, WholeLinesAndOneTooLong)
+{
+    pair_conn p;
+    p.send("+ V 10\n" + std::string(20, 'x') + "\nN 0\n");
+    char buf[16];
+    ASSERT_NE(remote_read_line(1, p.conn(), buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "+ V 10");
+    constexpr size_t room = 8;  // less than the 20 octets of the second line
+    std::memset(buf, 'Z', sizeof buf);
+    set_lib_errno(0);
+    EXPECT_EQ(remote_read_line(1, p.conn(), buf, room), nullptr);
+    EXPECT_EQ(lib_errno(), C_BADMSG);
+    EXPECT_EQ(buf[room], 'Z');
+    ASSERT_NE(remote_read_line(1, p.conn(), buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "N 0");
+    EXPECT_EQ(p.conn()->rx_len - p.conn()->rx_pos, 0u);
+}
+
 TEST(ReplyReader, LetterSetsAndFormats)
 {
     static const char *const formats[] = {"ss", "", "s"};

@@ -56,8 +56,9 @@ struct remote_conn {
     // limit.
     int32_t wait_limit_ms = -1;
     // Steady-clock milliseconds by which the exchange under way must be
-    // over, 0 for none: the open reply is bounded as a whole, so a server
-    // that trickles it or never ends a token cannot hold the open.
+    // over, 0 for none: the open and version replies are each bounded as a
+    // whole, so a server that trickles them or never ends a token cannot
+    // hold the open.
     int64_t deadline_ms = 0;
     // The connection's slot in the statistics table (claimed once the open
     // succeeded).

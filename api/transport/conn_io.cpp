@@ -239,9 +239,9 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
         }
         // Nothing of the current reply yet on a non-blocking connection:
         // the caller hears so at once.
-        if (nb && !c->reply_started && (!c->ssl || c->nonblocking_on))
+        if (nb && !c->reply_started)
             return fail_with_errno(WSAEWOULDBLOCK);
-        if (await(c, s, nb, &slices, c->reply_started ? C_BADMSG : LIB_ENXIO) < 0)
+        if (await(c, s, nb, &slices, C_BADMSG) < 0)
             return -1;
     }
 }
@@ -271,11 +271,6 @@ int32_t read_common(remote_conn *c, void *buf, int32_t size, uint8_t check, bool
 int32_t remote_read(remote_conn *conn, void *buf, int32_t size, uint8_t check)
 {
     return read_common(conn, buf, size, check, conn->nonblocking_on.load() != 0);
-}
-
-int32_t remote_read_nb(remote_conn *conn, void *buf, int32_t size, uint8_t check)
-{
-    return read_common(conn, buf, size, check, true);
 }
 
 namespace {

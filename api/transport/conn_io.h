@@ -51,13 +51,10 @@ constexpr int MAX_WAIT_SLICES = 100;
 // closed the connection (library errno 0), or -1 with the library errno:
 // EBADF once the connection is closing, WSAEWOULDBLOCK on a non-blocking
 // connection with nothing of the current reply received, C_BADMSG when a
-// started reply stalls for MAX_WAIT_SLICES slices, or the socket's error.
+// started reply stalls for MAX_WAIT_SLICES slices, WSAETIMEDOUT once the
+// deadline of set_io_deadline has passed, or the socket's error.
 // check: a TLS receive first makes sure the descriptor still exists.
 int32_t remote_read(remote_conn *conn, void *buf, int32_t size, uint8_t check);
-
-// The same with the socket taken as non-blocking whatever nonblocking_on
-// says (the version exchange reads this way).
-int32_t remote_read_nb(remote_conn *conn, void *buf, int32_t size, uint8_t check);
 
 // One byte, from the buffer when it holds one: 1, 0 or -1 as remote_read.
 inline int32_t remote_read_byte(remote_conn *conn, char *c, uint8_t check)

@@ -264,26 +264,30 @@ int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mod
     return 0;
 }
 
-int32_t remote_get_version(remote_conn *conn)
+namespace {
+
+// Writes "+ v 10" and reads the "+ V" reply line whole, in whatever pieces
+// it arrives; nothing after its newline is consumed. The version as
+// remote_get_version gives it.
+int32_t version_exchange(remote_conn *conn)
 {
-    char line[256];
+    char line[16];
     const int n = std::snprintf(line, sizeof line, "+ v %d\n", PROTOCOL_VERSION);
     if (remote_write(conn, line, n) <= 0)
         return -1;
-    if (wait_input(conn, VERSION_LIMIT_MS) != 1)
-        return -1;
     conn->reply_started = 0;
-    char reply[8] = {};
-    if (remote_read_nb(conn, reply, 6, 0) <= 0)
-        return -1;
-    if (reply[5] != '\n' && remote_read_nb(conn, reply + 6, 1, 0) < 0)
+    // Room for far more than "+ V" and a version; a longer line is no
+    // version reply.
+    char reply[64] = {};
+    if (!remote_read_line(0, conn, reply, sizeof reply))
         return -1;
 
-    // "+ V" and the version, read as the line's raw bytes.
+    // "+ V" and the version: from the fifth byte to the end of the line (or
+    // a zero in it), blanks passed over, at most four characters.
     char text[5] = {};
     if (reply[2] == 'V') {
         int k = 0;
-        for (int i = 4; i < 7 && reply[i] != '\n' && reply[i] != '\0' && k < 4; ++i)
+        for (size_t i = 4; i < sizeof reply && reply[i] != '\0' && k < 4; ++i)
             if (reply[i] != ' ')
                 text[k++] = reply[i];
     }
@@ -291,6 +295,19 @@ int32_t remote_get_version(remote_conn *conn)
         return 9;
     const int32_t v = dec_value(text);
     return v >= 1 ? v : -1;
+}
+
+} // namespace
+
+int32_t remote_get_version(remote_conn *conn)
+{
+    // The exchange as a whole, every piece of the reply included, is bounded
+    // by its limit; a server that is silent, slow or trickles gives no
+    // version.
+    set_io_deadline(conn, VERSION_LIMIT_MS);
+    const int32_t v = version_exchange(conn);
+    set_io_deadline(conn, 0);
+    return v;
 }
 
 int32_t remote_check_version(remote_conn *conn, const char *host, int32_t mode, uint16_t port, uint8_t *hb_ok,

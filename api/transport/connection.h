@@ -38,8 +38,10 @@ int32_t remote_open_exchange(remote_conn *conn, int fd, ssl_st *ssl, int32_t mod
 int32_t remote_check_version(remote_conn *conn, const char *host, int32_t mode, uint16_t port, uint8_t *hb_ok,
                              int32_t *version);
 
-// The server's answer to "+ v 10": its version (1 or more), 9 for a
-// version text beginning with 'C', or -1.
+// The server's answer to "+ v 10", its "+ V" line read whole within
+// VERSION_LIMIT_MS: its version (1 or more), 9 for a version text
+// beginning with 'C', or -1 (no reply in time, a line of another form or
+// one too long for a version reply).
 int32_t remote_get_version(remote_conn *conn);
 
 // Closes the connection: releases its statistics slot, writes "c", waits

@@ -106,21 +106,44 @@ int32_t remote_scan(uint8_t check, remote_conn *conn, const char *format, std::i
     return remote_scan_fields(check, conn, format, scratch, sizeof scratch, outs.begin(), outs.size());
 }
 
-int32_t remote_skip_line(remote_conn *conn, char *out, size_t size)
+namespace {
+
+// Reads through the next newline; the bytes before it go into out (room
+// size) as far as they fit, followed by a zero. 1 when the whole line
+// fitted, 0 when it was cut, -1 when a read failed.
+int take_line(uint8_t check, remote_conn *conn, char *out, size_t size)
 {
     size_t n = 0;
+    bool fits = true;
     char c;
     for (;;) {
-        if (remote_read_byte(conn, &c, 1) != 1)
+        if (remote_read_byte(conn, &c, check) != 1)
             return -1;
         if (c == '\n')
             break;
         if (out && n + 1 < size)
             out[n++] = c;
+        else
+            fits = false;
     }
     if (out && size > 0)
         out[n] = '\0';
-    return 0;
+    return fits ? 1 : 0;
+}
+
+} // namespace
+
+int32_t remote_skip_line(remote_conn *conn, char *out, size_t size)
+{
+    return take_line(1, conn, out, size) < 0 ? -1 : 0;
+}
+
+char *remote_read_line(uint8_t check, remote_conn *conn, char *buf, size_t size)
+{
+    const int r = take_line(check, conn, buf, size);
+    if (r == 0)
+        set_lib_errno(C_BADMSG);
+    return r == 1 ? buf : nullptr;
 }
 
 int32_t remote_read_reply(remote_conn *conn, char *letters, const char *const *formats,

@@ -51,6 +51,13 @@ int32_t remote_scan(uint8_t check, remote_conn *conn, const char *format, std::i
 // it go into out (room size, cut to fit) when out is given. 0 or -1.
 int32_t remote_skip_line(remote_conn *conn, char *out = nullptr, size_t size = 0);
 
+// Reads one whole line through its newline into buf (room size): the bytes
+// before the newline, followed by a zero. Nothing after the newline is
+// consumed. Null when a read fails (its error number) or the server closed
+// (0); a line that does not fit is consumed with its newline and fails
+// with C_BADMSG.
+char *remote_read_line(uint8_t check, remote_conn *conn, char *buf, size_t size);
+
 // Reads one reply line. letters is a writable letter set; formats holds one
 // format per letter, in the same order. On success letters holds the one
 // letter that came and outs the line's tokens. 0, or -1 (EINVAL for a
