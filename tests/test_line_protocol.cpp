@@ -1,11 +1,16 @@
 // Control lines against the test server: information items, node
 // selection, the server-state control request, heartbeat period and
-// heartbeat, with the waits' handling of "+" and "H" lines.
+// heartbeat, with the waits' handling of "+" and "H" lines; a socket pair
+// where the test paces the server's octets itself.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/call_frame.h"
@@ -13,6 +18,7 @@
 #include "server/test_server.h"
 #include "support/temp_dir.h"
 #include "support/transport_fixture.h"
+#include "transport/conn_io.h"
 #include "transport/line_protocol.h"
 
 namespace {
@@ -127,6 +133,31 @@ TEST(NodeSelection, ReplyEndingInABlankFailsTheNextWait)
     // The newline left behind reads as an empty first token.
     EXPECT_EQ(remote_set_node(oc.conn(), "signal02"), -1);
     EXPECT_EQ(lib_errno(), LIB_EINVAL);
+}
+
+// On a non-blocking connection a reply that has begun is bounded as a whole:
+// a server that trickles it an octet a second holds the selection no longer
+// than the wait slices allow in all, and it fails as a stalled transfer.
+TEST(NodeSelection, NonBlockingReplyTrickledWithoutEndIsBounded)
+{
+    pair_conn p(true);
+    p.send("N 1");
+    std::jthread trickle([&p](std::stop_token stop) {
+        for (int i = 0; i < 80 && !stop.stop_requested(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (i % 10 == 9)
+                send(p.peer, "1", 1, MSG_NOSIGNAL);
+        }
+        send(p.peer, "\n", 1, MSG_NOSIGNAL);
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    set_lib_errno(0);
+    EXPECT_EQ(remote_set_node(p.conn(), "signal01"), -1);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(lib_errno(), C_BADMSG);
+    const double bound = MAX_WAIT_SLICES * WAIT_SLICE_MS / 1000.0;
+    EXPECT_GT(took, bound - 1.0);
+    EXPECT_LT(took, bound + 1.0);
 }
 
 TEST(NodeSelection, OverlongNodeTextIsRefusedUnwritten)

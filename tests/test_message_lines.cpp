@@ -19,6 +19,7 @@
 #include "server/test_server.h"
 #include "support/temp_dir.h"
 #include "support/transport_fixture.h"
+#include "transport/conn_io.h"
 #include "transport/message_lines.h"
 
 // Counts the receives made on one socket; every receive of the library
@@ -334,6 +335,32 @@ TEST(GetMsg, NonBlockingLineThatStallsAfterItsFirstBytes)
     }
     EXPECT_EQ(m.rc, -1);
     EXPECT_EQ(m.err, C_BADMSG);
+}
+
+// A server that trickles one endless token, an octet a second, holds a
+// non-blocking receive no longer than its wait slices allow in all; the
+// receive then fails as a stalled transfer does.
+TEST(GetMsg, NonBlockingReplyTrickledWithoutEndIsBounded)
+{
+    std::vector<std::string> pieces = {"+ x"};
+    for (int i = 0; i < 14; ++i)
+        pieces.push_back("x");
+    pieces.push_back(" 1\nG 5 1 signal01 0 /\n");
+    script s;
+    s.open_exchange().send_pieces(pieces, 1000);
+    test_server srv(with_script(s));
+    opened_conn oc("127.0.0.1", srv.port(), 6);
+    ASSERT_EQ(oc.rc, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // "+ x" has come
+    const auto t0 = clock_type::now();
+    received m;
+    getmsg(oc.conn(), m);
+    const double took = seconds_since(t0);
+    const double bound = MAX_WAIT_SLICES * WAIT_SLICE_MS / 1000.0;
+    EXPECT_EQ(m.rc, -1);
+    EXPECT_EQ(m.err, C_BADMSG);
+    EXPECT_GT(took, bound - 1.0);
+    EXPECT_LT(took, bound + 1.0);
 }
 
 TEST(GetMsg, LongLineCostsFewReceives)

@@ -188,10 +188,17 @@ io_step send_once(remote_conn *c, const char *p, int32_t len, int32_t *sent)
     }
 }
 
+// True once the steady-clock time `until` (0: none) has passed.
+bool past(int64_t until)
+{
+    return until != 0 && now_ms() >= until;
+}
+
 // Waits for the socket to become ready for the step; on a connection
-// without non-blocking operation without limit, else in slices of which
-// *slices counts those that found it not ready. 0 ready, -1 failed.
-int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error)
+// without non-blocking operation without limit (but for the connection's
+// deadline), else in slices of which *slices counts those that found it not
+// ready, and no later than `until` (0: none). 0 ready, -1 failed.
+int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error, int64_t until)
 {
     const short ev = want == io_step::want_write ? POLLOUT : POLLIN;
     for (;;) {
@@ -203,7 +210,7 @@ int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error)
                 return fail_with_errno(LIB_EBADF);
             return r == 1 ? 0 : fail_with_errno(WSAETIMEDOUT);
         }
-        if (*slices >= MAX_WAIT_SLICES)
+        if (*slices >= MAX_WAIT_SLICES || past(until))
             return fail_with_errno(stalled_error);
         const int r = poll_sock(c, ev, WAIT_SLICE_MS);
         if (r < 0)
@@ -228,6 +235,8 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
             return fail_with_errno(LIB_EBADF);
         if (deadline_left(c) == 0)
             return fail_with_errno(WSAETIMEDOUT);
+        if (nb && past(c->call_deadline_ms))
+            return fail_with_errno(C_BADMSG);
         const io_step s = receive_once(c, nb);
         if (s != io_step::done && closing(c))
             return fail_with_errno(LIB_EBADF);
@@ -238,10 +247,11 @@ int32_t fill(remote_conn *c, uint8_t check, bool nb)
         default: break;
         }
         // Nothing of the current reply yet on a non-blocking connection:
-        // the caller hears so at once.
+        // the caller hears so at once. A reply that has begun is waited for
+        // in slices, within its call's bound.
         if (nb && !c->reply_started)
             return fail_with_errno(WSAEWOULDBLOCK);
-        if (await(c, s, nb, &slices, C_BADMSG) < 0)
+        if (await(c, s, nb, &slices, C_BADMSG, nb ? c->call_deadline_ms : 0) < 0)
             return -1;
     }
 }
@@ -310,7 +320,7 @@ int32_t write_line(remote_conn *conn, const void *data, int32_t len, bool now)
             return closing(conn) ? fail_with_errno(LIB_EBADF) : -1;
         if (nb && sent == 0 && !conn->ssl)
             return fail_with_errno(WSAEWOULDBLOCK);
-        if (await(conn, s, nb, &slices, C_BADMSG) < 0)
+        if (await(conn, s, nb, &slices, C_BADMSG, 0) < 0)
             return -1;
     }
     return len;
@@ -366,4 +376,15 @@ void switch_nonblocking(remote_conn *conn)
         SSL_set_mode(conn->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     }
     conn->nonblocking_on = 1;
+}
+
+nonblocking_call_bound::nonblocking_call_bound(remote_conn *c) : conn(c)
+{
+    conn->call_deadline_ms =
+        conn->nonblocking_on.load() ? now_ms() + static_cast<int64_t>(MAX_WAIT_SLICES) * WAIT_SLICE_MS : 0;
+}
+
+nonblocking_call_bound::~nonblocking_call_bound()
+{
+    conn->call_deadline_ms = 0;
 }

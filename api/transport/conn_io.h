@@ -51,8 +51,9 @@ constexpr int MAX_WAIT_SLICES = 100;
 // closed the connection (library errno 0), or -1 with the library errno:
 // EBADF once the connection is closing, WSAEWOULDBLOCK on a non-blocking
 // connection with nothing of the current reply received, C_BADMSG when a
-// started reply stalls for MAX_WAIT_SLICES slices, WSAETIMEDOUT once the
-// deadline of set_io_deadline has passed, or the socket's error.
+// started reply stalls for MAX_WAIT_SLICES slices or its call's bound has
+// passed (nonblocking_call_bound), WSAETIMEDOUT once the deadline of
+// set_io_deadline has passed, or the socket's error.
 // check: a TLS receive first makes sure the descriptor still exists.
 int32_t remote_read(remote_conn *conn, void *buf, int32_t size, uint8_t check);
 
@@ -114,3 +115,20 @@ void set_io_deadline(remote_conn *conn, int ms);
 
 // Switches a connection opened for non-blocking operation to it, once.
 void switch_nonblocking(remote_conn *conn);
+
+// Bounds a receive or control exchange on a non-blocking connection as a
+// whole, from where the call begins to read to where it returns: its reads
+// may take MAX_WAIT_SLICES slices in all, however the server spaces its
+// octets, and past that a read fails with C_BADMSG as a stalled transfer
+// does. A non-blocking call returns WSAEWOULDBLOCK at once when nothing of
+// its reply has come, so this is also the bound of a reply once begun. A
+// connection in blocking operation (and so the open) is left as it is;
+// lines written meanwhile are not bounded by it. Cleared when the call
+// ends, so the next call starts afresh.
+struct nonblocking_call_bound {
+    remote_conn *conn;
+    explicit nonblocking_call_bound(remote_conn *c);
+    ~nonblocking_call_bound();
+    nonblocking_call_bound(const nonblocking_call_bound &) = delete;
+    nonblocking_call_bound &operator=(const nonblocking_call_bound &) = delete;
+};

@@ -41,6 +41,7 @@ void reset_conn(remote_conn *c)
     c->closing = 0;
     c->wait_limit_ms = -1;
     c->deadline_ms = 0;
+    c->call_deadline_ms = 0;
     c->rx_pos = c->rx_len = 0;
 }
 

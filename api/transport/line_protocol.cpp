@@ -80,6 +80,7 @@ int32_t remote_set_node(remote_conn *conn, const char *node)
     static const char *const formats[] = {"ss", "", "s"};
     char t1[128];
     char t2[128];
+    const nonblocking_call_bound bound(conn);
     if (reply_wait(conn, d, "+HN", formats, 'N', scan_text(t1), scan_text(t2)) != 0) {
         const int e = lib_errno();
         dead_data_printf("%s:%d expected N\n", SET_NODE_REPLY.label, SET_NODE_REPLY.line);
@@ -138,6 +139,7 @@ int32_t remote_ioctl(remote_conn *conn, int32_t, ioctl_request *req)
     static const char *const formats[] = {"ss", "", "s"};
     char t1[SCAN_SCRATCH];
     char t2[SCAN_SCRATCH];
+    const nonblocking_call_bound bound(conn);
     if (reply_wait(conn, d, "+HI", formats, 'I', scan_text(t1), scan_text(t2)) != 0)
         return -1;
     if (dec_value(t1) == -1) {

@@ -174,6 +174,7 @@ int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
         (data->maxlen > 0 && !data->buf))
         return fail_with_errno(LIB_EINVAL);
 
+    const nonblocking_call_bound bound(conn);
     int32_t primitive = 0;
     if (read_message_head(conn, d, &primitive) != 0)
         return -1;
