@@ -62,8 +62,9 @@ struct remote_conn {
     int64_t deadline_ms = 0;
     // Steady-clock milliseconds by which the receive or control exchange
     // under way on a non-blocking connection must be over, 0 for none (see
-    // nonblocking_call_bound). Used by the calling thread's reads only; a
-    // line written meanwhile by another thread never looks at it.
+    // nonblocking_call_bound). Set and read only by the thread that holds
+    // the read turn (read_turn); a line written meanwhile by another thread
+    // never looks at it.
     int64_t call_deadline_ms = 0;
     // The connection's slot in the statistics table (claimed once the open
     // succeeded).
