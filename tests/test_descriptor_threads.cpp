@@ -112,6 +112,22 @@ TEST(ReadTurns, TwoWaitingReceivesEachGetAMessage)
     EXPECT_EQ(ubix_close(fd), 0);
 }
 
+// A close wakes the receive that reads and the one waiting for its turn.
+TEST(ReadTurns, CloseEndsEveryWaitingReceive)
+{
+    test_server srv(plain_port_options({opened_script()}));
+    const int fd = open_plain(srv);
+    ASSERT_GE(fd, 0);
+    auto a = std::async(std::launch::async, [fd] { return receive_one(fd); });
+    auto b = std::async(std::launch::async, [fd] { return receive_one(fd); });
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(ubix_close(fd), 0);
+    ASSERT_EQ(a.wait_for(seconds(3)), std::future_status::ready);
+    ASSERT_EQ(b.wait_for(seconds(3)), std::future_status::ready);
+    EXPECT_EQ(a.get().capability, C_BADFD);
+    EXPECT_EQ(b.get().capability, C_BADFD);
+}
+
 // On a non-blocking descriptor a receive never waits for its turn: while a
 // node selection waits for its reply, the receive fails at once with
 // C_BADFLOW, and the selection still gets its reply.
