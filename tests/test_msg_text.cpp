@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,25 @@ TEST(MessageLine, LargestDataPartFitsAndALongerOneIsRefused)
     EXPECT_EQ(line.substr(line.size() - 4), " ff\n");
     // A line that cannot carry every octet is not cut short: it is refused.
     EXPECT_EQ(p_line(c, data, 1100), "<refused>");
+}
+
+TEST(MessageLine, NothingIsWrittenPastTheRoomGiven)
+{
+    const ctl_part c = ctl(21, 4, "", 8);
+    const std::string head = "p 21 4 NULL 8";
+    const uint8_t data[] = {0xab, 0xcd};
+    struct { int32_t len; std::string line; } cases[] = {{-1, head + " -1 /\n"}, {2, head + " 2 / ab cd\n"}};
+    for (const auto &k : cases) {
+        // from no room for the newline up to exactly the room the line needs
+        for (size_t size = k.line.size() - 5; size <= k.line.size() + 1; ++size) {
+            std::unique_ptr<char[]> line(new char[size]);
+            const int n = format_msg_line(c, data, k.len, line.get(), size);
+            if (size < k.line.size() + 1)
+                EXPECT_EQ(n, -1) << k.line << " in " << size;
+            else
+                EXPECT_EQ(std::string(line.get(), static_cast<size_t>(n)), k.line) << size;
+        }
+    }
 }
 
 TEST(GetLine, ParsesMessageFields)

@@ -133,7 +133,7 @@ int format_msg_line(const ctl_part &ctl, const uint8_t *data, int32_t data_len, 
     *h++ = ' ';
     *h++ = '/';
     const int head = static_cast<int>(h - scratch);
-    if (static_cast<size_t>(head) >= size)
+    if (static_cast<size_t>(head) + 2 > size)  // the head, its newline and the terminator
         return -1;
     std::memcpy(line, scratch, static_cast<size_t>(head));
     line[head] = '\0';

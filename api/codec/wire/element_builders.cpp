@@ -13,7 +13,7 @@ void check_run(int32_t n, const void *p, int over)
 {
     if (n < 0)
         unwind(C_BADVALUE);
-    if (n + over > 255)
+    if (n > 255 - over)  // n + over could pass INT32_MAX
         unwind(C_TOOBIG);
     if (n > 0 && p == nullptr)
         unwind(C_BADPMATCH);

@@ -3,6 +3,7 @@
 // limits they refuse.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <numeric>
 
 #include "codec/wire/element_builders.h"
@@ -180,6 +181,8 @@ TEST(Elements, RefusedRunsLeaveTheDataPartAlone)
         {"bc_ext: 254 do not", [](uint8_t *dp) { put_element_bc_ext(dp, 0x02, 1, 0xC0, 254, big); }, C_TOOBIG},
         {"null octets with a count", [](uint8_t *dp) { put_element(dp, 0x10, 0, 2, nullptr); }, C_BADPMATCH},
         {"negative count", [](uint8_t *dp) { put_element_b(dp, 0x7e, 1, 0, -1, big); }, C_BADVALUE},
+        {"count at the int32 limit", [](uint8_t *dp) { put_element_b(dp, 0x7e, 1, 0, INT32_MAX, big); }, C_TOOBIG},
+        {"count just below it", [](uint8_t *dp) { put_element_bc(dp, 0x02, 1, 0xC0, INT32_MAX - 1, big); }, C_TOOBIG},
     };
     for (auto &c : cases) {
         data_part_buf d;
