@@ -121,15 +121,14 @@ bool buffered_message_head(remote_conn *conn, int32_t *primitive)
     const uint8_t *const end = conn->rx + conn->rx_len;
     if (end - p < 4 || p[0] != 'G' || p[1] != ' ')
         return false;
-    char digits[12];
-    size_t n = 0;
-    const uint8_t *q = p + 2;
-    for (; q < end && n < sizeof digits - 1 && *q >= '0' && *q <= '9'; ++q)
-        digits[n++] = static_cast<char>(*q);
-    if (n == 0 || q == end || *q != ' ')
+    // At most 11 digits here; a longer number is left to the reply wait.
+    const uint8_t *const digits = p + 2;
+    const uint8_t *q = digits;
+    while (q < end && q - digits < 11 && *q >= '0' && *q <= '9')
+        ++q;
+    if (q == digits || q == end || *q != ' ')
         return false;
-    digits[n] = '\0';
-    const int32_t v = dec_value(digits);
+    const int32_t v = dec_value_n(reinterpret_cast<const char *>(digits), static_cast<size_t>(q - digits));
     if (v == 0)
         return false;
     conn->rx_pos = static_cast<uint32_t>(q + 1 - conn->rx);
