@@ -8,7 +8,8 @@
 //   open       an open on a server that turns heartbeats on ("O 00") and the
 //              node selection (ubix_open_port, ubix_set_env item 4)
 // Each prints both times per round trip (the median of several alternating
-// blocks) and their ratio, library / raw.
+// blocks) and their ratio, library / raw (the median of the ratios of
+// neighbouring blocks).
 //
 //   e2e_round_trips [--only lib|raw] [--bench heartbeat|heartbeat-lines|message|open] [--iterations N]
 // --only runs one side alone (N round trips, no timing), for counting system
@@ -340,18 +341,25 @@ void run_case(bench_case b, int blocks)
     // warm-up of both sides
     block_us(b.lib, std::max(1, b.iterations / 10));
     block_us(b.raw, std::max(1, b.iterations / 10));
-    std::vector<double> lib, raw;
+    // The ratio is the median of each pair's ratio: the two blocks of a pair
+    // run one after the other, so a change of the machine's pace between
+    // pairs moves both sides of a pair alike.
+    std::vector<double> lib, raw, ratio;
     for (int k = 0; k < blocks; ++k) {
+        double l, r;
         if (k % 2 == 0) {
-            lib.push_back(block_us(b.lib, b.iterations));
-            raw.push_back(block_us(b.raw, b.iterations));
+            l = block_us(b.lib, b.iterations);
+            r = block_us(b.raw, b.iterations);
         } else {
-            raw.push_back(block_us(b.raw, b.iterations));
-            lib.push_back(block_us(b.lib, b.iterations));
+            r = block_us(b.raw, b.iterations);
+            l = block_us(b.lib, b.iterations);
         }
+        lib.push_back(l);
+        raw.push_back(r);
+        ratio.push_back(l / r);
     }
-    const double l = median(lib), r = median(raw);
-    std::printf("%-42s library %9.1f us  raw %9.1f us  ratio %.3f\n", b.name, l, r, l / r);
+    std::printf("%-42s library %9.1f us  raw %9.1f us  ratio %.3f\n", b.name, median(lib), median(raw),
+                median(ratio));
     std::fflush(stdout);
 }
 
@@ -410,7 +418,7 @@ int main(int argc, char **argv)
         }
         if (iterations > 0)
             b.iterations = iterations;
-        run_case(b, 15);
+        run_case(b, 31);
     }
     stop_e2e_server(srv);
     return 0;
