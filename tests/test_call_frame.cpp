@@ -21,8 +21,7 @@ namespace {
 // path: the prologue, then a routine that stores.
 void fail_with(int code)
 {
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     store_code(code);
 }
 
@@ -116,21 +115,23 @@ TEST(MapErrno, Table)
 TEST(CallFrame, ContextCarriesVersionAndRawCauseFlag)
 {
     raw_cause_flag = 1;
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     raw_cause_flag = 0;
-    EXPECT_EQ(ctx.api_ver[0], 10);
-    EXPECT_EQ(ctx.api_ver[1], 2);
-    EXPECT_EQ(ctx.api_ver[2], 0);
-    EXPECT_EQ(ctx.raw_cause_flag, 1);
-    EXPECT_EQ(current_ctx(), &ctx);
+    const call_ctx *ctx = current_ctx();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->api_ver[0], 10);
+    EXPECT_EQ(ctx->api_ver[1], 2);
+    EXPECT_EQ(ctx->api_ver[2], 0);
+    EXPECT_EQ(ctx->raw_cause_flag, 1);
     EXPECT_EQ(call_ctx_minor(), 2);
+    // The next call's prologue takes the flag as that call begins.
+    ASSERT_TRUE(call_prologue());
+    EXPECT_EQ(current_ctx()->raw_cause_flag, 0);
 }
 
 TEST(CallFrame, FindFdRecStoresBadFd)
 {
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     EXPECT_EQ(find_fd_rec(12345), nullptr);
     EXPECT_EQ(current_code(), C_BADFD);
     EXPECT_EQ(lib_errno(), LIB_EBADF);

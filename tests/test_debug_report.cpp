@@ -259,8 +259,7 @@ TEST_F(report_fixture, SocketWithoutStatisticsStillDumpsTheDescriptor)
 
 TEST_F(report_fixture, UnknownDescriptorIsNamedAndStoresBadFd)
 {
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     claim_slot();
     remote_conn other;
     other.sock = 31999;

@@ -45,8 +45,7 @@ int fail_code()
 
 TEST(FdPin, RecordOutlivesUnlinkUntilLastPinGoes)
 {
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     released = 0;
     fd_record *d = new_linked(70001);
     {
@@ -68,8 +67,7 @@ TEST(FdPin, RecordOutlivesUnlinkUntilLastPinGoes)
 
 TEST(FdPin, ConnectionReachesItsOwnRecordOnlyWhileItIsOpen)
 {
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     released = 0;
     fd_record *d = new_linked(70003);
     {
@@ -114,8 +112,7 @@ TEST(FdPin, ManyThreadsPinWhileOneCloses)
         std::vector<std::thread> users;
         for (int t = 0; t < 8; ++t) {
             users.emplace_back([&] {
-                call_ctx c;
-                ASSERT_TRUE(call_prologue(c));
+                ASSERT_TRUE(call_prologue());
                 while (!go.load()) {
                 }
                 for (int i = 0; i < 200; ++i) {

@@ -115,8 +115,7 @@ TEST(Registry, BucketRule)
 
 TEST(Registry, FindFdRecFindsTheNewestRecordOfANumber)
 {
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     // 1001 + 4096 shares the table's bucket with 1001; -1001 is a number
     // no socket has, looked up all the same.
     linked_fd a(1001), b(1002), c(1001 + 4096), e(-1001);

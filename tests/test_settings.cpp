@@ -109,9 +109,8 @@ TEST(Settings, NotOpenDescriptor)
         EXPECT_EQ(ubix_get_env(12345, item, &v), -1);
         EXPECT_EQ(last_code(), C_BADFD);
     }
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
-    EXPECT_EQ(ctx.raw_cause_flag, 0);  // the refused set changed nothing
+    ASSERT_TRUE(call_prologue());
+    EXPECT_EQ(current_ctx()->raw_cause_flag, 0);  // the refused set changed nothing
 }
 
 TEST(Settings, ReadsBackVersionsAndDefaults)

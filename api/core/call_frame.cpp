@@ -35,6 +35,11 @@ uint32_t index2() { return __atomic_load_n(&tls_index2, __ATOMIC_ACQUIRE); }
 // call until an entry is free.
 thread_local int held_slot = -1;
 
+// The context of the call the thread runs, one per thread: a thread runs
+// one call at a time, and a call made within another fills in the same
+// values. Its address stays the same, so the key is set once per thread.
+thread_local call_ctx running_ctx;
+
 // What the calling thread last set under each key. The library alone sets
 // its keys, so a value equal to the last one set needs no new set: a
 // thread's slot is the same from one call to the next.
@@ -76,10 +81,11 @@ int thread_slot()
     return free_slot;
 }
 
-bool call_prologue(call_ctx &ctx)
+bool call_prologue()
 {
     if (index1() == TLS_OUT_OF_INDEXES && !tls_keys_alloc(&tls_index1, &tls_index2))
         return false;
+    call_ctx &ctx = running_ctx;
     set_changed(0, index1(), &ctx);
     set_changed(1, index2(), reinterpret_cast<void *>(static_cast<intptr_t>(thread_slot())));
     ctx.api_ver[0] = 10;
@@ -143,8 +149,7 @@ void unwind(int code)
 extern "C" UBIX_EXPORT int ubix_errval(const char *prefix)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    if (!call_prologue(ctx))
+    if (!call_prologue())
         return -1;
     const int32_t code = current_code();
     if (std::fprintf(stderr, "%s %d: %s\n", prefix ? prefix : "(null)", code, code_text(code)) < 0) {
@@ -157,8 +162,7 @@ extern "C" UBIX_EXPORT int ubix_errval(const char *prefix)
 UBIX_EXPORT long ubixGetErrno(const void *)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    if (!call_prologue(ctx))
+    if (!call_prologue())
         return -1;
     return current_code();
 }

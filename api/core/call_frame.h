@@ -19,10 +19,10 @@ struct call_ctx {
 // Process-wide raw-cause flag, set through ubix_set_env item 5.
 extern int32_t raw_cause_flag;
 
-// Runs the prologue for an exported call whose context is ctx. False when
-// the thread-local keys could not be allocated: the call then returns -1 and
-// stores nothing.
-bool call_prologue(call_ctx &ctx);
+// Runs the prologue for an exported call: fills in the calling thread's
+// call context. False when the thread-local keys could not be allocated:
+// the call then returns -1 and stores nothing.
+bool call_prologue();
 
 // The calling thread's slot: its thread-table entry 0..255, or 256.
 int thread_slot();

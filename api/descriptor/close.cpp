@@ -77,16 +77,15 @@ void release_descriptor(fd_record *d)
 extern "C" UBIX_EXPORT int ubix_close(int fd)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    fd_pin d = descriptor_call(ctx, fd);
+    fd_pin d = descriptor_call(fd);
     if (!d)
         return -1;
     return close_descriptor(d.get());
 }
 
-fd_pin descriptor_call(call_ctx &ctx, int fd)
+fd_pin descriptor_call(int fd)
 {
-    if (!call_prologue(ctx))
+    if (!call_prologue())
         return fd_pin();
     return find_fd_pinned(fd);
 }

@@ -24,8 +24,8 @@ bool take_off_list(fd_record *d);
 // holds and the record.
 void release_descriptor(fd_record *d);
 
-// The start of an exported call on descriptor fd: the call prologue with
-// ctx, then the descriptor's record, pinned for the rest of the call. An
+// The start of an exported call on descriptor fd: the call prologue, then
+// the descriptor's record, pinned for the rest of the call. An
 // empty pin when either fails; the call then returns -1 (a missing
 // descriptor has stored C_BADFD).
-fd_pin descriptor_call(call_ctx &ctx, int fd);
+fd_pin descriptor_call(int fd);

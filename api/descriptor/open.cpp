@@ -73,8 +73,7 @@ extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned 
                                           int verify_host)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    if (!call_prologue(ctx))
+    if (!call_prologue())
         return -1;
     if (flags == FLAG_NDELAY_ALT)
         flags = FLAG_NDELAY;
@@ -111,7 +110,7 @@ extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned 
     fd_record_init_lists(d);
     d->release = release_descriptor;
     d->srvrs.count = 0;
-    std::memcpy(d->appl_ver, ctx.api_ver, sizeof d->appl_ver);
+    std::memcpy(d->appl_ver, current_ctx()->api_ver, sizeof d->appl_ver);
     d->server_version = version;
     // The countdowns are set before the flags that let the heartbeat thread
     // count them, so it never finds a zero countdown on a new descriptor
@@ -142,8 +141,7 @@ extern "C" UBIX_EXPORT int ubix_open_port(const char *node, int flags, unsigned 
 extern "C" UBIX_EXPORT int ubix_open(const char *node, int flags)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    if (!call_prologue(ctx))
+    if (!call_prologue())
         return -1;
     if (!node)
         return fail_with_code(C_NOENT);

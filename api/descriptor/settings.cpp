@@ -127,13 +127,13 @@ int set_node_id(fd_record *d, const char *text)
     return 0;
 }
 
-int set_raw_cause(call_ctx &ctx, const void *value)
+int set_raw_cause(const void *value)
 {
     const int32_t v = read_int32(value);
     if (v != 0 && v != 1)
         return fail_with_code(C_BADCHARVAL);
     __atomic_store_n(&raw_cause_flag, v, __ATOMIC_RELAXED);
-    ctx.raw_cause_flag = v;
+    current_ctx()->raw_cause_flag = v;
     return 0;
 }
 
@@ -174,8 +174,7 @@ int get_server_state(fd_record *d, server_state_list *list)
 extern "C" UBIX_EXPORT int ubix_set_env(int fd, int item, void *value)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    fd_pin d = descriptor_call(ctx, fd);
+    fd_pin d = descriptor_call(fd);
     if (!d)
         return -1;
     if (item < ENV_SERVER_STATE || item > ENV_HB_TIMER)
@@ -186,7 +185,7 @@ extern "C" UBIX_EXPORT int ubix_set_env(int fd, int item, void *value)
         return fail_with_code(C_BADCHARVAL);
     switch (item) {
     case ENV_SERVER_STATE: return set_server_state(d.get(), static_cast<const server_state_list *>(value));
-    case ENV_RAW_CAUSE: return set_raw_cause(ctx, value);
+    case ENV_RAW_CAUSE: return set_raw_cause(value);
     default: return set_hb_period(d.get(), value);
     }
 }
@@ -194,8 +193,7 @@ extern "C" UBIX_EXPORT int ubix_set_env(int fd, int item, void *value)
 extern "C" UBIX_EXPORT int ubix_get_env(int fd, int item, void *value)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    fd_pin d = descriptor_call(ctx, fd);
+    fd_pin d = descriptor_call(fd);
     if (!d)
         return -1;
     if (item < ENV_APPL_VER || item > ENV_HB_TIMER)
@@ -205,7 +203,7 @@ extern "C" UBIX_EXPORT int ubix_get_env(int fd, int item, void *value)
     int32_t word;
     switch (item) {
     case ENV_APPL_VER: put_version(value, d->appl_ver); return 0;
-    case ENV_API_VER: put_version(value, ctx.api_ver); return 0;
+    case ENV_API_VER: put_version(value, current_ctx()->api_ver); return 0;
     case ENV_SRVRS_COUNT: {
         api_guard lock(api_lock());
         word = d->srvrs.count;
@@ -213,7 +211,7 @@ extern "C" UBIX_EXPORT int ubix_get_env(int fd, int item, void *value)
     }
     case ENV_SERVER_STATE: return get_server_state(d.get(), static_cast<server_state_list *>(value));
     case ENV_NODE_ID: std::memcpy(value, d->node_id, NODE_ID_LEN); return 0;
-    case ENV_RAW_CAUSE: word = ctx.raw_cause_flag; break;
+    case ENV_RAW_CAUSE: word = current_ctx()->raw_cause_flag; break;
     default: word = d->hb->timeout.load(std::memory_order_relaxed); break;
     }
     std::memcpy(value, &word, sizeof word);

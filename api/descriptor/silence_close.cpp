@@ -102,8 +102,7 @@ void wait_step(std::vector<closing_conn> &open, std::vector<pollfd> &fds)
 void close_silent_batch(std::vector<fd_pin> &batch)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    const bool framed = call_prologue(ctx);
+    const bool framed = call_prologue();
     std::vector<closing_conn> open;
     open.reserve(batch.size());
     const auto limit = std::chrono::milliseconds(CLOSE_WAIT_SLICES * WAIT_SLICE_MS);

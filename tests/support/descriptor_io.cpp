@@ -14,8 +14,7 @@ namespace {
 // failure maps to.
 template <class Op> int on_pinned(int fd, Op op)
 {
-    call_ctx ctx;
-    call_prologue(ctx);
+    call_prologue();
     fd_pin d = find_fd_pinned(fd);
     if (!d)
         return C_BADFD;

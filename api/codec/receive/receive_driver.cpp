@@ -196,8 +196,7 @@ int rcv_message(fd_record *d, void *buf, uint32_t len)
 extern "C" UBIX_EXPORT int ubix_rcv(int fd, void *buf, unsigned len)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    if (!call_prologue(ctx))
+    if (!call_prologue())
         return -1;
     fd_pin d = find_fd_pinned(fd);
     if (!d) {

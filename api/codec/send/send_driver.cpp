@@ -125,8 +125,7 @@ int send_record(send_job &job, bool created)
 extern "C" UBIX_EXPORT int ubix_send(int fd, cap_record *rec, unsigned len)
 {
     errno_keeper keep;
-    call_ctx ctx;
-    if (!call_prologue(ctx))
+    if (!call_prologue())
         return -1;
     // The descriptor is pinned and its association found or opened in one
     // hold of api_lock.

@@ -168,8 +168,7 @@ TEST(ReceiveServer, MalformedMessageAbortsTheAssociationTowardTheSwitch)
         api_guard lock(api_lock());
         copy = *c;
     }
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     std::vector<int32_t> b(8, 0);
     b[2] = 6;
     auto *buf = reinterpret_cast<uint8_t *>(b.data());

@@ -279,8 +279,7 @@ TEST_F(SendDriver, DescriptorWithoutServerConnectionCannotSend)
 
 TEST_F(SendDriver, CauseMessageForAnAssociationAlreadyGone)
 {
-    call_ctx ctx;
-    ASSERT_TRUE(call_prologue(ctx));
+    ASSERT_TRUE(call_prologue());
     cluster *kept = switch_cluster(9601, 9601);
     send_cause_message(9603, 9603, d, 69, 0xBE, 6);  // no association 9603: sent all the same
     EXPECT_EQ(line(), "p 69 9603 NULL 9603 9 / 2 1 be 40 4 8 2 80 e4");

@@ -13,11 +13,10 @@ namespace {
 
 // Runs as an exported call would, with the raw-cause flag given.
 struct in_call {
-    call_ctx ctx;
     explicit in_call(int raw = 0)
     {
-        EXPECT_TRUE(call_prologue(ctx));
-        ctx.raw_cause_flag = raw;
+        EXPECT_TRUE(call_prologue());
+        current_ctx()->raw_cause_flag = raw;
     }
 };
 
@@ -112,7 +111,7 @@ TEST(CauseCodes, RawCauseFlag)
     EXPECT_EQ(map_cause(0xA0, 0x90), (1 << 16) | 16);
     const uint8_t nak[] = {0x02, 0x01, 0x8D, 0x40, 0x04, 0x08, 0x02, 0xE0, 0x96};
     EXPECT_EQ(nak_cause(nak, 9), (3 << 16) | 22);
-    call.ctx.raw_cause_flag = 2;  // only exactly 1 asks for raw causes
+    current_ctx()->raw_cause_flag = 2;  // only exactly 1 asks for raw causes
     EXPECT_EQ(nak_cause(nak, 9), 28);
 }
 
