@@ -5,6 +5,7 @@
 
 #include "core/call_frame.h"
 #include "core/registry.h"
+#include "platform/api_lock.h"
 
 namespace {
 
@@ -191,4 +192,36 @@ TEST(Registry, ClusterCounterTakesDistinctValues)
     const int32_t a = cluster_counter_take();
     const int32_t b = cluster_counter_take();
     EXPECT_EQ(b, a + 1);
+}
+
+TEST(Registry, AClusterMadeAfterAnEndCarriesNothingOfTheOldOne)
+{
+    api_guard lock(api_lock());
+    cluster *old = new_cluster_held();
+    ASSERT_NE(old, nullptr);
+    old->sao_id = 7;
+    old->aseid = 12;
+    old->pending = 3;
+    old->item_row = 5;
+    list_init(&old->appcl_link, LINK_OFFSET(cluster, appcl_link));
+    delete_cluster_held(old);
+
+    // Two made in a row: the kept one, whatever it is, and a fresh one.
+    cluster *a = new_cluster_held();
+    cluster *b = new_cluster_held();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    for (const cluster *c : {a, b}) {
+        EXPECT_EQ(c->sao_id, 0);
+        EXPECT_EQ(c->aseid, 0);
+        EXPECT_EQ(c->pending, 0);
+        EXPECT_EQ(c->item_row, 0);
+        EXPECT_EQ(c->appcl_link.succ, nullptr);
+        EXPECT_EQ(c->libcl_link.head, nullptr);
+    }
+    // Ended while one is kept: the second goes back to the heap.
+    delete_cluster_held(a);
+    delete_cluster_held(b);
+    delete_cluster_held(new_cluster_held());
 }

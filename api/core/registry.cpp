@@ -1,6 +1,8 @@
 #include "core/registry.h"
 
 #include <cstdlib>
+#include <new>
+#include <sanitizer/asan_interface.h>
 
 #include "core/call_frame.h"
 #include "platform/api_lock.h"
@@ -174,6 +176,35 @@ cluster *find_libcl_held(fd_record *d, int32_t aseid)
     return find_in(&d->libcl[cl_bucket(aseid)], &cluster::aseid, aseid);
 }
 
+namespace {
+
+// The last cluster ended, kept for the next one made (under api_lock).
+// AddressSanitizer sees it as freed memory until it is made again.
+cluster *spare_cluster = nullptr;
+
+} // namespace
+
+cluster *new_cluster_held()
+{
+    cluster *c = spare_cluster;
+    if (c == nullptr)
+        return new (std::nothrow) cluster{};
+    spare_cluster = nullptr;
+    ASAN_UNPOISON_MEMORY_REGION(c, sizeof *c);
+    *c = cluster{};
+    return c;
+}
+
+void delete_cluster_held(cluster *c)
+{
+    if (spare_cluster != nullptr) {
+        delete c;
+        return;
+    }
+    ASAN_POISON_MEMORY_REGION(c, sizeof *c);
+    spare_cluster = c;
+}
+
 void link_cluster(fd_record *d, cluster *c)
 {
     api_guard lock(api_lock());
@@ -207,7 +238,7 @@ void free_found_cluster(cluster *c)
 {
     list_unlink_held(&c->appcl_link);
     list_unlink_held(&c->libcl_link);
-    delete c;
+    delete_cluster_held(c);
 }
 
 bool has_clusters(fd_record *d)

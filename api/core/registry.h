@@ -90,6 +90,13 @@ cluster *find_libcl(fd_record *d, int32_t aseid);
 cluster *find_appcl_held(fd_record *d, int32_t sao_id);
 cluster *find_libcl_held(fd_record *d, int32_t aseid);
 
+// A new cluster, all zero and linked nowhere, or null when there is no
+// memory; and the end of one that is linked nowhere (both under api_lock).
+// The last cluster ended is kept for the next one made: a request and its
+// reply make and end one each, so a round trip need not go to the heap.
+cluster *new_cluster_held();
+void delete_cluster_held(cluster *c);
+
 // Links a new cluster, whose ids are set, into both tables of d.
 void link_cluster(fd_record *d, cluster *c);
 // The same for a caller that already holds api_lock.

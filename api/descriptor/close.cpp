@@ -20,7 +20,7 @@ void drop_clusters(fd_record *d)
             cluster *c = list_record<cluster>(bucket.succ);
             list_unlink(&c->appcl_link);
             list_unlink(&c->libcl_link);
-            delete c;
+            delete_cluster_held(c);
         }
     }
 }

@@ -110,26 +110,26 @@ int deliver_below_abort(fd_record *d, void *buf, uint32_t len)
 // cannot be made.
 cluster *open_switch_cluster(fd_record *d, int32_t aseid, cluster *snap)
 {
-    auto *c = new (std::nothrow) cluster{};
-    if (c == nullptr) {
-        dead_data_printf("%s:%d malloc(%d) failed", RCV_CLUSTER_ALLOC.label, RCV_CLUSTER_ALLOC.line,
-                         static_cast<int>(sizeof(cluster)));
-        debug_report(&d->conn, -1, LIB_ENOMEM, "ubix_rcv");
-        store_code(C_OSER);
-        set_lib_errno(LIB_ENOMEM);
-        return nullptr;
+    {
+        api_guard lock(api_lock());
+        if (!fd_is_linked(d)) {  // closed meanwhile: its tables are gone
+            not_open();
+            return nullptr;
+        }
+        if (cluster *c = new_cluster_held()) {
+            c->sao_id = static_cast<int32_t>(2u * static_cast<uint32_t>(cluster_counter_take()) + 1u);
+            c->aseid = aseid;
+            link_cluster_held(d, c);
+            *snap = *c;
+            return c;
+        }
     }
-    c->sao_id = static_cast<int32_t>(2u * static_cast<uint32_t>(cluster_counter_take()) + 1u);
-    c->aseid = aseid;
-    api_guard lock(api_lock());
-    if (!fd_is_linked(d)) {  // closed meanwhile: its tables are gone
-        delete c;
-        not_open();
-        return nullptr;
-    }
-    link_cluster_held(d, c);
-    *snap = *c;
-    return c;
+    dead_data_printf("%s:%d malloc(%d) failed", RCV_CLUSTER_ALLOC.label, RCV_CLUSTER_ALLOC.line,
+                     static_cast<int>(sizeof(cluster)));
+    debug_report(&d->conn, -1, LIB_ENOMEM, "ubix_rcv");
+    store_code(C_OSER);
+    set_lib_errno(LIB_ENOMEM);
+    return nullptr;
 }
 
 // Finds or creates the association of the held message (primitive 20 or

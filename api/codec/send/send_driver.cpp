@@ -26,7 +26,7 @@ cluster *find_or_open_cluster_held(fd_record *d, int32_t sao_id, bool *created)
 {
     if (cluster *found = find_appcl_held(d, sao_id))
         return found;
-    cluster *c = new (std::nothrow) cluster;
+    cluster *c = new_cluster_held();
     if (c == nullptr)
         return nullptr;
     c->sao_id = sao_id;
