@@ -50,12 +50,42 @@ int32_t remote_putmsg(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t flag
     return r;
 }
 
-int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbuf *data)
+namespace {
+
+// The length of the rest of a "G" line when the receive buffer holds all of
+// it through its newline and it fits GETMSG_REST_SIZE with its terminator:
+// the line ends at the first newline after its first " /" whose blank is not
+// the line's first character, as read_rest_of_line reads it. False when the
+// buffer holds less, or a line too long (read_rest_of_line then fails it).
+bool buffered_rest_length(const remote_conn *conn, uint32_t *length)
+{
+    const uint8_t *const p = conn->rx + conn->rx_pos;
+    const uint32_t window = std::min(conn->rx_len - conn->rx_pos, static_cast<uint32_t>(GETMSG_REST_SIZE));
+    if (window < 3)
+        return false;
+    const uint8_t *const end = p + window;
+    const uint8_t *slash = p + 1;
+    do {
+        slash = static_cast<const uint8_t *>(std::memchr(slash + 1, '/', static_cast<size_t>(end - slash - 1)));
+        if (!slash)
+            return false;
+    } while (slash[-1] != ' ');
+    const auto *nl = static_cast<const uint8_t *>(std::memchr(slash + 1, '\n', static_cast<size_t>(end - slash - 1)));
+    if (!nl)
+        return false;
+    *length = static_cast<uint32_t>(nl - p);
+    return true;
+}
+
+// Copies the rest of a "G" line through its newline out of the connection
+// into line (room GETMSG_REST_SIZE), zero-terminated in place of the
+// newline. 0, or -1 (the read's error, C_BADMSG for a line that does not
+// fit).
+int32_t read_rest_of_line(remote_conn *conn, char *line)
 {
     // The line ends at the first newline after a " /"; newlines before it
     // belong to the line. What the receive buffer holds is taken in one
     // pass; a byte more is read only when it runs empty.
-    char line[GETMSG_REST_SIZE];
     int i = 0;
     bool armed = false;
     for (;;) {
@@ -101,9 +131,37 @@ int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbu
         conn->rx_pos += k;
         conn->reply_started = 1;
         if (ended)
-            break;
+            return 0;
     }
+}
+
+// The same for a line that arrives in pieces: copied out as it comes, then
+// parsed. Kept apart so that the line's room is not set up on every call.
+[[gnu::noinline]] int32_t parse_copied_line(remote_conn *conn, int32_t *aseid, char *node_id, strbuf *data)
+{
+    char line[GETMSG_REST_SIZE];
+    if (read_rest_of_line(conn, line) != 0)
+        return -1;
     return parse_msg_text(line, aseid, node_id, data);
+}
+
+} // namespace
+
+int32_t remote_parse_msg(remote_conn *conn, int32_t *aseid, char *node_id, strbuf *data)
+{
+    if (remote_fill(conn, 1) != 1)
+        return -1;
+    uint32_t n;
+    if (buffered_rest_length(conn, &n)) {
+        // The whole line is here: parsed where it lies. It is consumed, so
+        // its newline may become its terminator.
+        char *const line = reinterpret_cast<char *>(conn->rx + conn->rx_pos);
+        line[n] = '\0';
+        conn->rx_pos += n + 1;
+        conn->reply_started = 1;
+        return parse_msg_text(line, aseid, node_id, data);
+    }
+    return parse_copied_line(conn, aseid, node_id, data);
 }
 
 namespace {
