@@ -23,12 +23,24 @@ int bad_line()
 // Characters of the longest int32 in decimal, "-2147483648".
 constexpr int DEC_CHARS = 11;
 
-// Appends " %d" of v at p (room for 1 + DEC_CHARS characters); returns the
+// Appends v in decimal at p (room for DEC_CHARS characters); returns the
 // new end.
-char *put_dec(char *p, int32_t v)
+char *put_number(char *p, int32_t v)
+{
+    return std::to_chars(p, p + DEC_CHARS, v).ptr;
+}
+
+// Appends " %d" of v at p (room for 1 + DEC_CHARS characters); returns the
+// new end. A single digit, the most common number of a line, is written
+// here directly.
+inline char *put_dec(char *p, int32_t v)
 {
     *p++ = ' ';
-    return std::to_chars(p, p + DEC_CHARS, v).ptr;
+    if (v >= 0 && v < 10) {
+        *p++ = static_cast<char>('0' + v);
+        return p;
+    }
+    return put_number(p, v);
 }
 
 // Appends " %x" of one octet at p; returns the new end.
@@ -40,6 +52,43 @@ char *put_hex_octet(char *p, uint8_t v)
         *p++ = digits[v >> 4];
     *p++ = digits[v & 15];
     return p;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The decimal value of a token (n > 0 characters, no blank) as dec_value_n
+// reads it; a plain run of at most nine digits, which cannot overflow, is
+// read directly.
+int32_t token_value(const char *token, size_t n)
+{
+    if (n <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        while (i < n && is_digit(token[i]))
+            v = v * 10 + (token[i++] - '0');
+        if (i == n)
+            return v;
+    }
+    return dec_value_n(token, n);
+}
+
+// hex_digit of every octet, looked up.
+struct hex_table {
+    int8_t value[256];
+    constexpr hex_table() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = static_cast<int8_t>(hex_digit(static_cast<char>(c)));
+    }
+};
+constexpr hex_table hex_values;
+
+int hex_value(char c)
+{
+    return hex_values.value[static_cast<uint8_t>(c)];
 }
 
 } // namespace
@@ -112,36 +161,46 @@ char *next_token(const char **cursor, char *buf, size_t size)
 
 int format_msg_line(const ctl_part &ctl, const uint8_t *data, int32_t data_len, char *line, size_t size)
 {
-    char node[16];
-    std::memcpy(node, ctl.node_id, sizeof node);
-    node[sizeof node - 1] = '\0';
-    // "p <primitive> <aseid> <node> <sao_id> <length> /", built in a scratch
-    // buffer that always holds it (five numbers of at most 11 characters and
-    // a node of at most 15) and copied when it fits.
+    // "p <primitive> <aseid> <node> <sao_id> <length> /": written straight
+    // into a line with room for its longest form, else built in a scratch
+    // buffer (five numbers of at most 11 characters and a node of at most 8)
+    // and copied when it fits.
     char scratch[96];
-    char *h = scratch;
+    char *const start = size >= sizeof scratch + 2 ? line : scratch;
+    char *h = start;
     *h++ = 'p';
     h = put_dec(h, ctl.primitive);
     h = put_dec(h, ctl.aseid);
     *h++ = ' ';
-    const char *node_text = is_signal_node(node) ? node : "NULL";
-    const size_t node_len = std::strlen(node_text);
-    std::memcpy(h, node_text, node_len);
-    h += node_len;
+    // is_signal_node reads no further than the ninth of the 16 octets.
+    if (is_signal_node(ctl.node_id)) {
+        std::memcpy(h, ctl.node_id, 8);
+        h += 8;
+    } else {
+        std::memcpy(h, "NULL", 4);
+        h += 4;
+    }
     h = put_dec(h, ctl.sao_id);
     h = put_dec(h, data_len);
     *h++ = ' ';
     *h++ = '/';
-    const int head = static_cast<int>(h - scratch);
+    const int head = static_cast<int>(h - start);
     if (static_cast<size_t>(head) + 2 > size)  // the head, its newline and the terminator
         return -1;
-    std::memcpy(line, scratch, static_cast<size_t>(head));
+    if (start == scratch)
+        std::memcpy(line, scratch, static_cast<size_t>(head));
     line[head] = '\0';
     // Each octet takes at most three characters; refuse a line that would
-    // not carry every octet rather than send a cut message.
+    // not carry every octet rather than send a cut message. The octets that
+    // fit at three characters each need no check of their own.
     const size_t limit = size - 2 < static_cast<size_t>(PUTMSG_LINE_MAX) ? size - 2 : PUTMSG_LINE_MAX;
     char *p = line + head;
-    for (int32_t i = 0; i < data_len; ++i) {
+    const size_t sure = (limit - static_cast<size_t>(head)) / 3;
+    const int32_t unchecked = data_len < 0 || static_cast<size_t>(data_len) < sure ? data_len : static_cast<int32_t>(sure);
+    int32_t i = 0;
+    for (; i < unchecked; ++i)
+        p = put_hex_octet(p, data[i]);
+    for (; i < data_len; ++i) {
         const size_t room = limit - static_cast<size_t>(p - line);
         const uint8_t v = data[i];
         if (room < (v >= 16 ? 3u : 2u))
@@ -161,7 +220,7 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
     size_t n;
     if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)
         return bad_line();
-    *aseid = dec_value_n(token, n);
+    *aseid = token_value(token, n);
 
     // The node text runs from the aseid to the token before the final " /";
     // it may hold blanks.
@@ -178,13 +237,15 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
         ++node;
     if (*node == '\0')
         return bad_line();
-    std::memset(node_id, 0, 16);
-    std::strcpy(node_id, is_signal_node(node) ? node : "NULL");
+    // 16 octets: a signal node's eight characters or "NULL", zero-padded.
+    static const char null_node[8] = "NULL";
+    std::memcpy(node_id, is_signal_node(node) ? node : null_node, 8);
+    std::memset(node_id + 8, 0, 8);
 
     cursor = end + 1;
     if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)
         return bad_line();
-    const int32_t len = dec_value_n(token, n);
+    const int32_t len = token_value(token, n);
     data->len = len;
     token_span(&cursor, &token, &n);  // the "/"
 
@@ -193,15 +254,14 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
     for (int32_t i = 0; i < len; ++i) {
         if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)
             return bad_line();
-        const int hi = hex_digit(token[0]);
-        if (hi < 0)
+        int v = hex_value(token[0]);
+        if (v < 0)
             return bad_line();
-        int v = hi;
         if (n > 1) {
-            const int lo = hex_digit(token[1]);
+            const int lo = hex_value(token[1]);
             if (lo < 0)
                 return bad_line();
-            v = hi << 4 | lo;
+            v = v << 4 | lo;
         }
         if (i < room)
             out[i] = static_cast<uint8_t>(v);

@@ -29,7 +29,7 @@ int32_t dec_value_n(const char *text, size_t n, bool *digits = nullptr);
 bool is_signal_node(const char *text);
 
 // Value of one hexadecimal digit (0-9, a-f, A-F), or -1.
-inline int hex_digit(char c)
+constexpr int hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
