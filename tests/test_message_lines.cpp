@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/call_frame.h"
@@ -21,6 +23,7 @@
 #include "support/transport_fixture.h"
 #include "transport/conn_io.h"
 #include "transport/message_lines.h"
+#include "transport/msg_text.h"
 
 // Counts the receives made on one socket; every receive of the library
 // goes through here.
@@ -241,6 +244,91 @@ TEST(GetMsg, HeadReadAlikeWholeAndInPieces)
         EXPECT_EQ(whole.d.len, cut.d.len) << line;
         EXPECT_EQ(std::memcmp(whole.data, cut.data, sizeof whole.data), 0) << line;
     }
+}
+
+// The rest of a "G" line that the receive buffer holds whole is parsed
+// where it lies; one still arriving is copied out as it comes. Both must
+// give the same result and leave the connection on the next line.
+TEST(GetMsg, RestOfLineReadAlikeWholeAndInPieces)
+{
+    const std::string sentinel = "G 5 1 signal01 0 /";
+    struct case_t {
+        std::string rest;
+        bool good;
+    };
+    const std::vector<case_t> cases = {
+        {"12 signal03 3 / 2 1 ff", true},
+        {"40000 NULL 3 / 2 1 b3", true},
+        {"5 node with blanks 1 / 7", true},
+        {"5 signal01  1 / 7", true},                      // two blanks before the length
+        {"5 signal01 1  / 7", true},                      // two blanks before the "/"
+        {"5 a/b 1 / 7", true},                            // a "/" inside the node
+        {"5 sig\nnal01 1 / 7", true},                     // a newline before the " /" belongs to the line,
+        {" /x\n node 1 / 7", true},                       // nor does a " /" at the first character
+        {"-5 signal01 +2 / 0a F", true},
+        {"99999999999 signal01 1 / abc", true},
+        {std::string("12 signal01 1 / 7\0zz", 20), true}, // the text ends at a zero octet
+        {"1 " + std::string(3072, 'x') + " 3 / ab cd ef", true},  // the longest rest that fits
+        {"5 signal01 2 / 7 / 8", false},                  // the last " /" counts
+        {"12 signal01 3 / 2 1", false},                   // fewer octets than announced
+        {"12 signal01 2 / 1 zz", false},
+        {"12 3 / 2 1 5", false},                          // no node
+    };
+    ASSERT_EQ(cases[11].rest.size(), static_cast<size_t>(GETMSG_REST_SIZE - 1));
+    // 0: each line and the next in one write; 1: the rest cut in two;
+    // 2: the newline on its own.
+    std::vector<std::pair<received, received>> got[3];
+    for (int mode = 0; mode < 3; ++mode) {
+        script s;
+        s.open_exchange();
+        for (const case_t &c : cases) {
+            const std::string &rest = c.rest;
+            const std::string line = "G 7 " + rest;
+            if (mode == 0) {
+                s.send_raw(line + "\n" + sentinel + "\n");
+                continue;
+            }
+            const size_t cut = mode == 1 ? 4 + rest.size() / 2 : line.size();
+            s.send_pieces({line.substr(0, cut), line.substr(cut) + "\n"}, 30).send(sentinel);
+        }
+        test_server srv(with_script(s));
+        opened_conn oc("127.0.0.1", srv.port());
+        ASSERT_EQ(oc.rc, 0);
+        got[mode].resize(cases.size());
+        for (auto &r : got[mode]) {
+            getmsg(oc.conn(), r.first);
+            getmsg(oc.conn(), r.second);
+        }
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string &rest = cases[i].rest;
+        const received &whole = got[0][i].first;
+        EXPECT_EQ(whole.rc == 0 ? 0 : whole.err, cases[i].good ? 0 : C_BADMSG) << rest;
+        for (int mode = 1; mode < 3; ++mode) {
+            const received &cut = got[mode][i].first;
+            EXPECT_EQ(whole.rc, cut.rc) << rest << " mode " << mode;
+            EXPECT_EQ(whole.err, cut.err) << rest << " mode " << mode;
+            EXPECT_EQ(std::memcmp(&whole.ctl, &cut.ctl, sizeof whole.ctl), 0) << rest << " mode " << mode;
+            EXPECT_EQ(whole.d.len, cut.d.len) << rest << " mode " << mode;
+            EXPECT_EQ(std::memcmp(whole.data, cut.data, sizeof whole.data), 0) << rest << " mode " << mode;
+        }
+        for (int mode = 0; mode < 3; ++mode) {
+            const received &next = got[mode][i].second;
+            EXPECT_EQ(next.rc, 0) << rest << " mode " << mode;
+            EXPECT_EQ(next.ctl.primitive, 5) << rest << " mode " << mode;
+            EXPECT_EQ(next.ctl.aseid, 1) << rest << " mode " << mode;
+        }
+    }
+    // The fields themselves, for a few of them.
+    EXPECT_EQ(got[0][1].first.ctl.aseid, 40000);
+    EXPECT_EQ(got[0][1].first.data[2], 0xb3);
+    EXPECT_STREQ(got[0][4].first.ctl.node_id, "NULL");
+    EXPECT_EQ(got[0][8].first.ctl.aseid, -5);
+    EXPECT_EQ(got[0][8].first.d.len, 2);
+    EXPECT_EQ(got[0][9].first.ctl.aseid, INT32_MAX);
+    EXPECT_EQ(got[0][9].first.data[0], 0xab);
+    EXPECT_EQ(got[0][10].first.d.len, 1);
+    EXPECT_EQ(got[0][11].first.data[2], 0xef);
 }
 
 TEST(GetMsg, CloseLineEndsTheWaitWithBadDescriptor)
