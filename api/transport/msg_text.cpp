@@ -91,6 +91,35 @@ int hex_value(char c)
     return hex_values.value[static_cast<uint8_t>(c)];
 }
 
+// The next octet token at *cursor, its value in *octet: one hex digit, or
+// two (what follows them in the token is not read), the token shorter than
+// MSG_TOKEN_SIZE. False, with *cursor unchanged, for any other token and at
+// the end of the text.
+bool octet_token(const char **cursor, int *octet)
+{
+    const char *p = *cursor;
+    while (*p == ' ')
+        ++p;
+    const char *const token = p;
+    const int hi = hex_value(p[0]);  // -1 at the end of the text
+    if (hi < 0)
+        return false;
+    const int lo = hex_value(p[1]);  // -1 at a blank or the end
+    *octet = lo < 0 ? hi : hi << 4 | lo;
+    p += lo < 0 ? 1 : 2;
+    if (*p != ' ' && *p != '\0') {
+        // A longer token: its second character must be a digit too.
+        if (lo < 0)
+            return false;
+        while (*p != ' ' && *p != '\0')
+            ++p;
+        if (p - token >= MSG_TOKEN_SIZE)
+            return false;
+    }
+    *cursor = p;
+    return true;
+}
+
 } // namespace
 
 int32_t dec_value_n(const char *text, size_t n, bool *digits)
@@ -252,17 +281,9 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
     const int32_t room = data->maxlen > 0 ? data->maxlen : 0;
     auto *out = reinterpret_cast<uint8_t *>(data->buf);
     for (int32_t i = 0; i < len; ++i) {
-        if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)
+        int v;
+        if (!octet_token(&cursor, &v))
             return bad_line();
-        int v = hex_value(token[0]);
-        if (v < 0)
-            return bad_line();
-        if (n > 1) {
-            const int lo = hex_value(token[1]);
-            if (lo < 0)
-                return bad_line();
-            v = v << 4 | lo;
-        }
         if (i < room)
             out[i] = static_cast<uint8_t>(v);
     }
