@@ -108,7 +108,7 @@ bool octet_token(const char **cursor, int *octet)
     *octet = lo < 0 ? hi : hi << 4 | lo;
     p += lo < 0 ? 1 : 2;
     if (*p != ' ' && *p != '\0') {
-        // A longer token: its second character must be a digit too.
+        // A longer token: its second character must be a hex digit too.
         if (lo < 0)
             return false;
         while (*p != ' ' && *p != '\0')
