@@ -186,7 +186,7 @@ bool buffered_message_head(remote_conn *conn, int32_t *primitive)
         ++q;
     if (q == digits || q == end || *q != ' ')
         return false;
-    const int32_t v = dec_value_n(reinterpret_cast<const char *>(digits), static_cast<size_t>(q - digits));
+    const int32_t v = token_value(reinterpret_cast<const char *>(digits), static_cast<size_t>(q - digits));
     if (v == 0)
         return false;
     conn->rx_pos = static_cast<uint32_t>(q + 1 - conn->rx);

@@ -59,22 +59,6 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The decimal value of a token (n > 0 characters, no blank) as dec_value_n
-// reads it; a plain run of at most nine digits, which cannot overflow, is
-// read directly.
-int32_t token_value(const char *token, size_t n)
-{
-    if (n <= 9) {
-        int32_t v = 0;
-        size_t i = 0;
-        while (i < n && is_digit(token[i]))
-            v = v * 10 + (token[i++] - '0');
-        if (i == n)
-            return v;
-    }
-    return dec_value_n(token, n);
-}
-
 // hex_digit of every octet, looked up.
 struct hex_table {
     int8_t value[256];
@@ -147,6 +131,20 @@ int32_t dec_value_n(const char *text, size_t n, bool *digits)
     if (v < INT32_MIN)
         return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+int32_t token_value(const char *token, size_t n)
+{
+    // A plain run of at most nine digits cannot overflow: read directly.
+    if (n <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        while (i < n && is_digit(token[i]))
+            v = v * 10 + (token[i++] - '0');
+        if (i == n)
+            return v;
+    }
+    return dec_value_n(token, n);
 }
 
 int32_t dec_value(const char *text, bool *digits)

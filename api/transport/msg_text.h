@@ -25,6 +25,10 @@ int32_t dec_value(const char *text, bool *digits = nullptr);
 // The same for the first n characters of text, read as if they ended there.
 int32_t dec_value_n(const char *text, size_t n, bool *digits = nullptr);
 
+// dec_value_n of a token (n > 0 characters, no blank), quicker for the
+// usual short run of digits.
+int32_t token_value(const char *token, size_t n);
+
 // True when text is exactly "signal" followed by two decimal digits.
 bool is_signal_node(const char *text);
 
