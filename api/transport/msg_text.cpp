@@ -199,13 +199,16 @@ int format_msg_line(const ctl_part &ctl, const uint8_t *data, int32_t data_len, 
     h = put_dec(h, ctl.primitive);
     h = put_dec(h, ctl.aseid);
     *h++ = ' ';
-    // is_signal_node reads no further than the ninth of the 16 octets.
+    // is_signal_node reads no further than the octet after a signal node's
+    // name, well inside the node field.
+    static_assert(sizeof ctl.node_id > SIGNAL_NODE_LEN);
     if (is_signal_node(ctl.node_id)) {
-        std::memcpy(h, ctl.node_id, 8);
-        h += 8;
+        std::memcpy(h, ctl.node_id, SIGNAL_NODE_LEN);
+        h += SIGNAL_NODE_LEN;
     } else {
-        std::memcpy(h, "NULL", 4);
-        h += 4;
+        static const char null_text[] = "NULL";
+        std::memcpy(h, null_text, sizeof null_text - 1);
+        h += sizeof null_text - 1;
     }
     h = put_dec(h, ctl.sao_id);
     h = put_dec(h, data_len);
@@ -264,10 +267,10 @@ int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
         ++node;
     if (*node == '\0')
         return bad_line();
-    // 16 octets: a signal node's eight characters or "NULL", zero-padded.
-    static const char null_node[8] = "NULL";
-    std::memcpy(node_id, is_signal_node(node) ? node : null_node, 8);
-    std::memset(node_id + 8, 0, 8);
+    // The whole node field: a signal node's name or "NULL", zero-padded.
+    static const char null_node[SIGNAL_NODE_LEN] = "NULL";
+    std::memcpy(node_id, is_signal_node(node) ? node : null_node, SIGNAL_NODE_LEN);
+    std::memset(node_id + SIGNAL_NODE_LEN, 0, sizeof(ctl_part::node_id) - SIGNAL_NODE_LEN);
 
     cursor = end + 1;
     if (!token_span(&cursor, &token, &n) || n >= MSG_TOKEN_SIZE)

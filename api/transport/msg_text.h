@@ -32,6 +32,9 @@ int32_t token_value(const char *token, size_t n);
 // True when text is exactly "signal" followed by two decimal digits.
 bool is_signal_node(const char *text);
 
+// Characters of a signal node's name, "signal" and its two digits.
+constexpr size_t SIGNAL_NODE_LEN = 8;
+
 // Value of one hexadecimal digit (0-9, a-f, A-F), or -1.
 constexpr int hex_digit(char c)
 {
