@@ -88,6 +88,26 @@ int write_body(const rcv_row &r, rcv_msg &m)
 
 } // namespace
 
+bool rcv_ends_at_once(int p, uint32_t len)
+{
+    if (p < RCV_FIRST_PRIMITIVE || p > RCV_LAST_PRIMITIVE)
+        return false;
+    const rcv_row &r = rcv_row_of(p);
+    if (r.assoc != RA_FREED || r.pending_after != 0 || len < static_cast<uint32_t>(r.min_len))
+        return false;
+    switch (r.body) {
+    case RB_HEADER:
+    case RB_CAUSE:
+    case RB_RT_END:
+    case RB_ABORT:
+    case RB_NO_VALUE:
+    case RB_VQ_NAK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int rcv_carry_out(rcv_msg &m, int p)
 {
     if (p > RCV_LAST_PRIMITIVE)
@@ -108,7 +128,7 @@ int rcv_carry_out(rcv_msg &m, int p)
         return n;
     if (r.pending_after != 0)
         cluster_set_pending(m.d, m.cl, m.snap.aseid, r.pending_after);
-    if (r.assoc == RA_FREED)
+    if (r.assoc == RA_FREED && !m.ended)
         cluster_release(m.d, m.cl, m.snap.aseid);
     return n;
 }

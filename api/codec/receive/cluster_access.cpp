@@ -22,6 +22,18 @@ cluster *cluster_snapshot(fd_record *d, int32_t aseid, cluster *snap)
     return c;
 }
 
+bool cluster_take(fd_record *d, int32_t aseid, cluster *snap)
+{
+    api_guard lock(api_lock());
+    cluster *c = find_libcl_held(d, aseid);
+    if (c == nullptr)
+        return false;
+    *snap = *c;
+    if (fd_is_linked(d))
+        free_found_cluster(c);
+    return true;
+}
+
 void cluster_release(fd_record *d, cluster *cl, int32_t aseid)
 {
     api_guard lock(api_lock());

@@ -11,6 +11,11 @@
 // Copies d's association with this aseid into *snap; null when there is none.
 cluster *cluster_snapshot(fd_record *d, int32_t aseid, cluster *snap);
 
+// Copies d's association with this aseid into *snap and ends it, in one
+// hold of api_lock; false when there is none. While d is being closed the
+// association is copied but left to the close, which ends them all.
+bool cluster_take(fd_record *d, int32_t aseid, cluster *snap);
+
 // Frees cl when it is still d's association with this aseid.
 void cluster_release(fd_record *d, cluster *cl, int32_t aseid);
 

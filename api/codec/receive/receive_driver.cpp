@@ -136,9 +136,14 @@ cluster *open_switch_cluster(fd_record *d, int32_t aseid, cluster *snap)
 // more) and carries out its row.
 int rcv_deliver(fd_record *d, const ctl_part &ctl, void *buf, uint32_t len)
 {
-    rcv_msg m{d, static_cast<uint8_t *>(buf), len, d->cbuf, d->cbuf + d->clen, nullptr, {}, false};
-    m.cl = cluster_snapshot(d, ctl.aseid, &m.snap);
-    if (m.cl == nullptr) {
+    rcv_msg m{d, static_cast<uint8_t *>(buf), len, d->cbuf, d->cbuf + d->clen, nullptr, {}, false, false};
+    // A reply that ends its association and needs no more of it than a copy
+    // (most confirmations) copies and ends it in one hold of api_lock.
+    if (rcv_ends_at_once(ctl.primitive, len))
+        m.ended = cluster_take(d, ctl.aseid, &m.snap);
+    if (!m.ended)
+        m.cl = cluster_snapshot(d, ctl.aseid, &m.snap);
+    if (m.cl == nullptr && !m.ended) {
         if (ctl.primitive != 55 && ctl.primitive != 61) {
             d->set(FD_BUFEMPTY);  // belongs to no association: dropped
             return 0;

@@ -264,6 +264,7 @@ TEST(ReceiveDriver, DriverWrittenRecords)
         EXPECT_EQ(ubix_rcv(FD, small.p(), c.len - 4), -1) << c.primitive;
         EXPECT_EQ(code(), C_BADLNG);
         EXPECT_TRUE(h.holding());
+        EXPECT_NE(find_libcl(h.d, 30), nullptr) << c.primitive;  // kept for the message held
     }
 }
 
