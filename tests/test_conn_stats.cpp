@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
@@ -97,10 +98,13 @@ TEST(ConnStats, LocalEndUnknownForANonSocket)
     close(fds[1]);
 }
 
-TEST(ConnStats, SixtyFifthConnectionGetsNoSlotUntilOneCloses)
+TEST(ConnStats, SixtyFifthConnectionGetsNoSlotUntilOneIsReleased)
 {
-    for (int sock = 1000; sock < 1000 + CONN_SLOTS; ++sock)
-        ASSERT_EQ(conn_slot_claim(sock, nullptr, nullptr, 0, 1).slot, sock - 1000);
+    std::vector<conn_claim> claims;
+    for (int sock = 1000; sock < 1000 + CONN_SLOTS; ++sock) {
+        claims.push_back(conn_slot_claim(sock, nullptr, nullptr, 0, 1));
+        ASSERT_EQ(claims.back().slot, sock - 1000);
+    }
     EXPECT_EQ(find_conn_slot(-1), -1);
     const conn_claim none = conn_slot_claim(2000, nullptr, nullptr, 0, 1);
     EXPECT_EQ(none.slot, -1);
@@ -110,19 +114,30 @@ TEST(ConnStats, SixtyFifthConnectionGetsNoSlotUntilOneCloses)
     EXPECT_EQ(m.at.slot, -1);
     conn_mark_return(m);
 
+    // Closed, the connection keeps its slot until it is released.
     conn_slot_release(1010);
+    EXPECT_EQ(find_conn_slot(1010), -1);
+    EXPECT_EQ(conn_slot_claim(2000, nullptr, nullptr, 0, 1).slot, -1);
+    conn_slot_free(claims[10]);
     EXPECT_EQ(conn_slot_claim(2000, nullptr, nullptr, 0, 1).slot, 10);
+    EXPECT_EQ(find_conn_slot(2000), 10);
+    conn_slot_free(claims[10]);  // a claim gone already frees nothing
     EXPECT_EQ(find_conn_slot(2000), 10);
 }
 
-TEST(ConnStats, ReleaseFreesEverySlotOfTheSocket)
+TEST(ConnStats, ReleaseTakesEverySlotOfTheSocket)
 {
-    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1).slot, 0);
+    const conn_claim a = conn_slot_claim(7, nullptr, nullptr, 0, 1);
+    ASSERT_EQ(a.slot, 0);
     ASSERT_EQ(conn_slot_claim(8, nullptr, nullptr, 0, 1).slot, 1);
-    ASSERT_EQ(conn_slot_claim(7, nullptr, nullptr, 0, 1).slot, 2);
+    const conn_claim b = conn_slot_claim(7, nullptr, nullptr, 0, 1);
+    ASSERT_EQ(b.slot, 2);
     conn_slot_release(7);
     EXPECT_EQ(find_conn_slot(7), -1);
     EXPECT_EQ(find_conn_slot(8), 1);
+    EXPECT_EQ(find_conn_slot(-1), 3);  // 0 and 2 are kept by their claims
+    conn_slot_free(a);
+    conn_slot_free(b);
     EXPECT_EQ(find_conn_slot(-1), 0);
     conn_slot_release(-1);  // releasing "no socket" leaves the table alone
     EXPECT_EQ(find_conn_slot(8), 1);
@@ -156,40 +171,53 @@ TEST(ConnStats, MarksFollowEntryAndReturn)
     EXPECT_GE(s.getmsg_returned, s.getmsg_called);
 }
 
-// A connection closed during a receive, its slot and even its socket number
-// taken by a new connection: neither the old receive's return nor a later
-// operation of the old connection touches the new one's statistics.
+// A connection closed during a receive and a new connection with the same
+// socket number: the old receive's return and a later operation of the old
+// connection stay in the old slot, out of sight, and never touch the new
+// one's statistics; the old slot comes back free once released.
 TEST(ConnStats, MarksNeverLandOnAnotherConnection)
 {
     const conn_claim old_at = conn_slot_claim(41, nullptr, nullptr, 0, 1);
     const int i = old_at.slot;
     conn_mark old_get = conn_mark_enter(old_at, CONN_GETMSG);
-    conn_mark old_put = conn_mark_enter(old_at, CONN_PUTMSG);
     conn_slot_release(41);
     const conn_claim new_at = conn_slot_claim(41, nullptr, nullptr, 0, 2);
-    ASSERT_EQ(new_at.slot, i);  // same slot, same socket number
+    ASSERT_GE(new_at.slot, 0);
+    ASSERT_NE(new_at.slot, i);
+    EXPECT_EQ(find_conn_slot(41), new_at.slot);
     conn_mark new_get = conn_mark_enter(new_at, CONN_GETMSG);
 
     conn_mark_return(old_get);
-    conn_mark_return(old_put);
-    const conn_mark late_put = conn_mark_enter(old_at, CONN_PUTMSG);
-    EXPECT_EQ(late_put.at.slot, -1);
-    conn_slot s = slot_at(i);
+    conn_mark_return(conn_mark_enter(old_at, CONN_PUTMSG));
+    conn_slot s = slot_at(new_at.slot);
     EXPECT_EQ(s.getmsg_active, 1);  // the new receive still runs
     EXPECT_EQ(s.getmsg_returned, 0);
-    EXPECT_EQ(s.putmsg_active, 0);
     EXPECT_EQ(s.putmsg_called, 0);
     EXPECT_EQ(s.putmsg_returned, 0);
     EXPECT_EQ(s.remote_port, 2);
 
+    conn_slot_free(old_at);
+    s = slot_at(i);
+    EXPECT_EQ(s.sock, -1);
+    EXPECT_EQ(s.putmsg_called, 0);
+    EXPECT_EQ(s.getmsg_returned, 0);
+    EXPECT_EQ(find_conn_slot(-1), i);
+
     conn_mark_return(new_get);
-    EXPECT_EQ(slot_at(i).getmsg_active, 0);
+    EXPECT_EQ(slot_at(new_at.slot).getmsg_active, 0);
 }
 
 TEST(ConnStats, ConcurrentClaimsNeverShareASlot)
 {
     constexpr int threads = 8, per_thread = CONN_SLOTS / threads;
     std::vector<int> got(threads * per_thread, -2);
+    std::atomic<bool> done{false};
+    // A reader copies slots while they are claimed and marked.
+    std::thread reader([&] {
+        while (!done.load())
+            for (int i = 0; i < CONN_SLOTS; ++i)
+                slot_at(i);
+    });
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
@@ -203,6 +231,8 @@ TEST(ConnStats, ConcurrentClaimsNeverShareASlot)
         });
     for (auto &th : pool)
         th.join();
+    done.store(true);
+    reader.join();
     std::set<int> distinct(got.begin(), got.end());
     EXPECT_EQ(distinct.size(), got.size());
     EXPECT_EQ(*distinct.begin(), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/call_frame.h"
+#include "core/conn_stats.h"
 #include "core/registry.h"
 #include "descriptor/close.h"
 #include "descriptor/heartbeat.h"
@@ -295,6 +296,25 @@ TEST(Close, SecondCloseFindsNothing)
     EXPECT_EQ(ubix_get_env(fd, ENV_HB_TIMER, &v), -1);
     EXPECT_EQ(code(), C_BADFD);
     EXPECT_EQ(is_local_fd(fd), 0);
+}
+
+// A descriptor's statistics slot stays its own through its close and is
+// free again once the close is done: more descriptors than the table has
+// slots, opened and closed one after another, each get one.
+TEST(Close, GivesTheStatisticsSlotBack)
+{
+    script s;
+    s.open_exchange().expect("c").close();
+    server_options o = plain_port_options({s});
+    o.repeat_last = true;
+    test_server srv(o);
+    for (int i = 0; i < CONN_SLOTS + 2; ++i) {
+        const int fd = open_plain(srv);
+        ASSERT_GE(fd, 0) << i;
+        EXPECT_GE(find_conn_slot(fd), 0) << i;
+        ASSERT_EQ(ubix_close(fd), 0) << i;
+        EXPECT_EQ(find_conn_slot(fd), -1) << i;
+    }
 }
 
 TEST(Close, FreesOpenAssociations)

@@ -14,11 +14,11 @@ namespace {
 // Built free before any code of the library runs; never destroyed.
 constinit conn_slot conn_stats[CONN_SLOTS];
 
-// Guards the table. A leaf lock: nothing else is taken while it is held,
-// and it is held only for a few stores or the copy of one slot. A message
-// write and a receive each mark their entry and return under it, four times
-// per round trip, so taking it is one atomic exchange; a waiter spins on a
-// plain load, yielding now and then, rather than going to sleep.
+// Guards the table's claims, its sockets and addresses. A leaf lock:
+// nothing else is taken while it is held, and it is held only for a few
+// stores or the copy of one slot, so taking it is one atomic exchange; a
+// waiter spins on a plain load, yielding now and then, rather than going to
+// sleep. The marks do without it (conn_mark_enter).
 struct table_lock {
     std::atomic<bool> held{false};
 
@@ -41,10 +41,25 @@ uint64_t last_claim = 0;  // under stats_lock
 int find_locked(int sock)
 {
     for (int i = 0; i < CONN_SLOTS; ++i)
-        if (conn_stats[i].sock == sock)
+        if (conn_stats[i].sock == sock && (sock != -1 || conn_stats[i].claim == 0))
             return i;
     return -1;
 }
+
+template <typename T>
+T mark_load(T &field)
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+
+template <typename T>
+void mark_store(T &field, T value)
+{
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+static_assert(std::atomic_ref<int64_t>::is_always_lock_free && std::atomic_ref<int64_t>::required_alignment <= 8,
+              "the marks' times are read and written whole");
 
 } // namespace
 
@@ -91,9 +106,27 @@ void conn_slot_release(int sock)
     if (sock < 0)
         return;
     std::lock_guard lock(stats_lock);
-    for (conn_slot &s : conn_stats)
-        if (s.sock == sock)
-            conn_slot_init(&s);
+    for (conn_slot &s : conn_stats) {
+        if (s.sock != sock)
+            continue;
+        // What tells where the connection led goes; the marks, which
+        // operations still running may write, stay until the slot is freed.
+        s.sock = -1;
+        s.ssl = nullptr;
+        s.local_port = 0;
+        s.local_addr = {};
+        s.remote_port = 0;
+        s.remote_addr = {};
+    }
+}
+
+void conn_slot_free(const conn_claim &at)
+{
+    if (at.slot < 0 || at.slot >= CONN_SLOTS)
+        return;
+    std::lock_guard lock(stats_lock);
+    if (conn_stats[at.slot].claim == at.claim)
+        conn_slot_init(&conn_stats[at.slot]);
 }
 
 bool conn_slot_read(int index, conn_slot *out)
@@ -101,39 +134,39 @@ bool conn_slot_read(int index, conn_slot *out)
     if (index < 0 || index >= CONN_SLOTS)
         return false;
     std::lock_guard lock(stats_lock);
-    *out = conn_stats[index];
+    conn_slot &s = conn_stats[index];
+    out->sock = s.sock;
+    out->ssl = s.ssl;
+    out->local_port = s.local_port;
+    out->local_addr = s.local_addr;
+    out->remote_port = s.remote_port;
+    out->remote_addr = s.remote_addr;
+    out->putmsg_active = mark_load(s.putmsg_active);
+    out->getmsg_active = mark_load(s.getmsg_active);
+    out->getmsg_called = mark_load(s.getmsg_called);
+    out->getmsg_returned = mark_load(s.getmsg_returned);
+    out->putmsg_called = mark_load(s.putmsg_called);
+    out->putmsg_returned = mark_load(s.putmsg_returned);
+    out->claim = s.claim;
     return true;
 }
-
-namespace {
-
-// The slot that claim `at` still holds, or null (call under stats_lock).
-conn_slot *held_slot(const conn_claim &at)
-{
-    if (at.slot < 0 || at.slot >= CONN_SLOTS || conn_stats[at.slot].claim != at.claim)
-        return nullptr;
-    return &conn_stats[at.slot];
-}
-
-} // namespace
 
 conn_mark conn_mark_enter(const conn_claim &at, conn_op op)
 {
     conn_mark m;
     m.op = op;
-    if (at.slot < 0)
+    if (at.slot < 0 || at.slot >= CONN_SLOTS)
         return m;
+    // The slot stays this connection's until conn_slot_free, which no
+    // operation on the connection outlives: no lock, no claim to check.
+    conn_slot &s = conn_stats[at.slot];
     const int64_t now = std::time(nullptr);
-    std::lock_guard lock(stats_lock);
-    conn_slot *s = held_slot(at);
-    if (!s)
-        return m;
     if (op == CONN_PUTMSG) {
-        s->putmsg_active = 1;
-        s->putmsg_called = now;
+        mark_store(s.putmsg_active, 1);
+        mark_store(s.putmsg_called, now);
     } else {
-        s->getmsg_active = 1;
-        s->getmsg_called = now;
+        mark_store(s.getmsg_active, 1);
+        mark_store(s.getmsg_called, now);
     }
     m.at = at;
     return m;
@@ -143,17 +176,14 @@ void conn_mark_return(const conn_mark &mark)
 {
     if (mark.at.slot < 0)
         return;
+    conn_slot &s = conn_stats[mark.at.slot];
     const int64_t now = std::time(nullptr);
-    std::lock_guard lock(stats_lock);
-    conn_slot *s = held_slot(mark.at);
-    if (!s)
-        return;
     if (mark.op == CONN_PUTMSG) {
-        s->putmsg_active = 0;
-        s->putmsg_returned = now;
+        mark_store(s.putmsg_active, 0);
+        mark_store(s.putmsg_returned, now);
     } else {
-        s->getmsg_active = 0;
-        s->getmsg_returned = now;
+        mark_store(s.getmsg_active, 0);
+        mark_store(s.getmsg_returned, now);
     }
 }
 

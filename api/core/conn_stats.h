@@ -18,14 +18,19 @@ struct conn_slot {
     sockaddr_storage local_addr{};  // local end; zero-filled when unknown
     int32_t remote_port = 0;        // server port, host byte order
     sockaddr_storage remote_addr{}; // server address as resolved
+    // The marks: written by the connection's message operations without
+    // the table's lock, each on its own (conn_mark_enter), and read one by
+    // one; the times aligned so that each is read and written whole.
     int32_t putmsg_active = 0;      // 1 while a message write runs
     int32_t getmsg_active = 0;      // 1 while a message receive runs
-    int64_t getmsg_called = 0;      // calendar times, seconds
-    int64_t getmsg_returned = 0;
-    int64_t putmsg_called = 0;
-    int64_t putmsg_returned = 0;
-    // Number of the claim that holds the slot (0 while free); a message
-    // operation marks its return only in the claim it marked on entry.
+    alignas(8) int64_t getmsg_called = 0;  // calendar times, seconds
+    alignas(8) int64_t getmsg_returned = 0;
+    alignas(8) int64_t putmsg_called = 0;
+    alignas(8) int64_t putmsg_returned = 0;
+    // Number of the claim that holds the slot (0 while free). A released
+    // slot (socket -1) is kept by its claim until conn_slot_free, so that
+    // the marks of operations still running on the closed connection never
+    // land on another connection's slot.
     uint64_t claim = 0;
 };
 static_assert(sizeof(sockaddr_storage) == 128, "socket addresses take 128 bytes");
@@ -52,8 +57,16 @@ struct conn_claim {
 // taken (the connection then works without statistics).
 conn_claim conn_slot_claim(int sock, ssl_st *ssl, const sockaddr *remote, socklen_t remote_len, int remote_port);
 
-// Frees every slot holding sock.
+// Releases every slot holding sock, as the connection closes: the slot no
+// longer holds the socket and no longer tells where it led (socket -1, TLS
+// object, ports and addresses cleared), so find_conn_slot finds no record
+// of it. Its claim keeps it from other connections until conn_slot_free.
 void conn_slot_release(int sock);
+
+// Frees the slot of claim `at` for other connections, everything in it
+// cleared; run once no message operation runs on the connection any more
+// (when the connection itself is released). Nothing when the claim is gone.
+void conn_slot_free(const conn_claim &at);
 
 // A copy of slot `index` taken in one step; false for an index out of range.
 bool conn_slot_read(int index, conn_slot *out);
@@ -68,13 +81,13 @@ struct conn_mark {
 };
 
 // Entry into operation op on the connection that holds claim `at`: its
-// slot's flag set and call time noted, unless the slot has been released
-// meanwhile (or there is none).
+// slot's flag set and call time noted (nothing when it has no slot). Runs
+// between the claim and its conn_slot_free, so the slot is the
+// connection's own and takes no lock; once the connection is released the
+// marks go unseen.
 conn_mark conn_mark_enter(const conn_claim &at, conn_op op);
 
-// Return from the operation: the flag cleared and the return time noted,
-// unless the slot has been released (and perhaps claimed by another
-// connection) meanwhile.
+// Return from the operation: the flag cleared and the return time noted.
 void conn_mark_return(const conn_mark &mark);
 
 // Numeric host text of an IPv4 or IPv6 socket address into buf (size

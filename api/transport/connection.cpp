@@ -383,6 +383,10 @@ int32_t remote_close(remote_conn *conn)
 
 void remote_release(remote_conn *conn)
 {
+    // No message operation runs on the connection any more: its statistics
+    // slot may go to another connection.
+    conn_slot_free(conn->stats);
+    conn->stats = conn_claim{};
     if (conn->ssl) {
         SSL_free(conn->ssl);
         conn->ssl = nullptr;

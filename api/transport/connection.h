@@ -65,7 +65,7 @@ constexpr int CLOSE_WAIT_SLICES = 5;
 int32_t remote_close_begin(remote_conn *conn, bool at_once);
 void remote_close_end(remote_conn *conn);
 
-// Frees what the connection holds (TLS object, socket). Run once no thread
+// Frees what the connection holds (statistics slot, TLS object, socket). Run once no thread
 // uses the connection any more: by the last holder of its descriptor
 // record, or right after remote_close for a connection that never got one.
 // Leaves sock -1; harmless on a connection already released.
