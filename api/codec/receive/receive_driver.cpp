@@ -33,6 +33,30 @@ bool still_open(fd_record *d)
     return fd_is_listed(d);
 }
 
+// Whether d holds a received message (its flag bufempty clear), as this
+// receive leaves it. Only the thread that holds d's read turn changes it,
+// so the flag is written back once, as the receive ends, and only when the
+// receive changed it: a message read and delivered in the same receive
+// leaves the flags, which other threads update too, untouched.
+struct held_state {
+    fd_record *d;
+    bool was_empty;
+    bool empty;
+
+    explicit held_state(fd_record *rec) : d(rec), was_empty(rec->has(FD_BUFEMPTY)), empty(was_empty) {}
+    ~held_state()
+    {
+        if (empty == was_empty)
+            return;
+        if (empty)
+            d->set(FD_BUFEMPTY);
+        else
+            d->clear(FD_BUFEMPTY);
+    }
+    held_state(const held_state &) = delete;
+    held_state &operator=(const held_state &) = delete;
+};
+
 int not_open()
 {
     set_lib_errno(LIB_EBADF);
@@ -41,7 +65,7 @@ int not_open()
 
 // Reads the next message into d's held buffers. 0 when one is held now, or
 // -1 with the code stored.
-int read_message(fd_record *d)
+int read_message(fd_record *d, held_state &held)
 {
     std::memset(&d->rbuf, 0, sizeof d->rbuf);  // a short control part leaves zeros
     strbuf ctlprt{sizeof(ctl_part), sizeof(ctl_part), reinterpret_cast<char *>(&d->rbuf)};
@@ -66,7 +90,7 @@ int read_message(fd_record *d)
         datprt.len < 0 || datprt.len > CBUF_SIZE)
         return fail_with_code(C_BADMSG);
     d->clen = datprt.len;
-    d->clear(FD_BUFEMPTY);
+    held.empty = false;
     return 0;
 }
 
@@ -83,14 +107,14 @@ int32_t below_abort_cause(int32_t lower)
 }
 
 // Delivers an abort from below: {C_ABORT, C_REQUEST, sao_id, 164, cause}.
-int deliver_below_abort(fd_record *d, void *buf, uint32_t len)
+int deliver_below_abort(fd_record *d, held_state &held, void *buf, uint32_t len)
 {
     abort_ctl a;
     std::memcpy(&a, &d->rbuf, sizeof a);
     cluster snap;
     cluster *cl = cluster_snapshot(d, a.aseid, &snap);
     if (cl == nullptr) {
-        d->set(FD_BUFEMPTY);
+        held.empty = true;
         return 0;
     }
     put_i32(buf, offsetof(cap_record, capability), C_ABORT);
@@ -101,7 +125,7 @@ int deliver_below_abort(fd_record *d, void *buf, uint32_t len)
     put_i32(buf, offsetof(abort_record, abort_origin), 164);
     put_i32(buf, offsetof(abort_record, cause), below_abort_cause(a.cause));
     cluster_release(d, cl, a.aseid);
-    d->set(FD_BUFEMPTY);
+    held.empty = true;
     return sizeof(abort_record);
 }
 
@@ -134,7 +158,7 @@ cluster *open_switch_cluster(fd_record *d, int32_t aseid, cluster *snap)
 
 // Finds or creates the association of the held message (primitive 20 or
 // more) and carries out its row.
-int rcv_deliver(fd_record *d, const ctl_part &ctl, void *buf, uint32_t len)
+int rcv_deliver(fd_record *d, held_state &held, const ctl_part &ctl, void *buf, uint32_t len)
 {
     rcv_msg m{d, static_cast<uint8_t *>(buf), len, d->cbuf, d->cbuf + d->clen, nullptr, {}, false, false};
     // A reply that ends its association and needs no more of it than a copy
@@ -145,7 +169,7 @@ int rcv_deliver(fd_record *d, const ctl_part &ctl, void *buf, uint32_t len)
         m.cl = cluster_snapshot(d, ctl.aseid, &m.snap);
     if (m.cl == nullptr && !m.ended) {
         if (ctl.primitive != 55 && ctl.primitive != 61) {
-            d->set(FD_BUFEMPTY);  // belongs to no association: dropped
+            held.empty = true;  // belongs to no association: dropped
             return 0;
         }
         m.cl = open_switch_cluster(d, ctl.aseid, &m.snap);
@@ -155,11 +179,11 @@ int rcv_deliver(fd_record *d, const ctl_part &ctl, void *buf, uint32_t len)
     }
     try {
         put_i32(buf, offsetof(cap_record, sao_id), m.snap.sao_id);
-        d->set(FD_BUFEMPTY);  // delivered from here on, unless it does not fit
+        held.empty = true;  // delivered from here on, unless it does not fit
         return rcv_carry_out(m, ctl.primitive);
     } catch (const unwind_code &u) {
         if (u.code == C_BADLNG)
-            d->clear(FD_BUFEMPTY);
+            held.empty = false;
         if (m.created)
             cluster_release(d, m.cl, m.snap.aseid);
         return fail_with_code(u.code);
@@ -186,16 +210,17 @@ int rcv_message(fd_record *d, void *buf, uint32_t len)
         set_lib_errno(WSAEWOULDBLOCK);
         return fail_with_code(C_BADFLOW);
     }
-    if (d->has(FD_BUFEMPTY) && read_message(d) != 0)
+    held_state held(d);
+    if (held.empty && read_message(d, held) != 0)
         return -1;
     const ctl_part ctl = d->rbuf;
     if (ctl.primitive == 0)
-        return deliver_below_abort(d, buf, len);
+        return deliver_below_abort(d, held, buf, len);
     if (ctl.primitive < 20) {
-        d->set(FD_BUFEMPTY);
+        held.empty = true;
         return fail_with_code(C_BADMSG);
     }
-    return rcv_deliver(d, ctl, buf, len);
+    return rcv_deliver(d, held, ctl, buf, len);
 }
 
 extern "C" UBIX_EXPORT int ubix_rcv(int fd, void *buf, unsigned len)
