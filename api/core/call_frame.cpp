@@ -29,43 +29,52 @@ thread_entry thread_table[THREAD_SLOTS];
 uint32_t index1() { return __atomic_load_n(&tls_index1, __ATOMIC_ACQUIRE); }
 uint32_t index2() { return __atomic_load_n(&tls_index2, __ATOMIC_ACQUIRE); }
 
-// The calling thread's entry once it holds one. An entry is freed only by a
-// search that finds its owner ended, so a living thread keeps its entry and
-// need not search again; a thread left with the shared slot searches at each
-// call until an entry is free.
-thread_local int held_slot = -1;
+// What the library keeps for each thread, in one thread-local record so
+// that a call reaches all of it with one look-up of the thread's storage.
+struct thread_state {
+    // The thread's entry once it holds one. An entry is freed only by a
+    // search that finds its owner ended, so a living thread keeps its entry
+    // and need not search again; a thread left with the shared slot
+    // searches at each call until an entry is free.
+    int held_slot = -1;
+    // The context of the call the thread runs: a thread runs one call at a
+    // time, and a call made within another fills in the same values. Its
+    // address stays the same, so the key is set once per thread.
+    call_ctx running_ctx{};
+    // What the thread last set under each key. The library alone sets its
+    // keys, so a value equal to the last one set needs no new set: a
+    // thread's slot is the same from one call to the next.
+    const void *last_set[2] = {nullptr, nullptr};
+};
+constinit thread_local thread_state self;
 
-// The context of the call the thread runs, one per thread: a thread runs
-// one call at a time, and a call made within another fills in the same
-// values. Its address stays the same, so the key is set once per thread.
-thread_local call_ctx running_ctx;
-
-// What the calling thread last set under each key. The library alone sets
-// its keys, so a value equal to the last one set needs no new set: a
-// thread's slot is the same from one call to the next.
-thread_local const void *last_set[2] = {nullptr, nullptr};
-
-void set_changed(int which, uint32_t key, const void *value)
+// The calling thread's record. Kept out of line, so that a call takes its
+// address once and holds on to it rather than looking the thread's storage
+// up again at each use.
+[[gnu::noinline]] thread_state &this_thread()
 {
-    if (last_set[which] == value)
-        return;
-    tls_key_set(key, value);
-    last_set[which] = value;
+    return self;
 }
 
-} // namespace
-
-int thread_slot()
+void set_changed(thread_state &t, int which, uint32_t key, const void *value)
 {
-    if (held_slot >= 0)
-        return held_slot;
+    if (t.last_set[which] == value)
+        return;
+    tls_key_set(key, value);
+    t.last_set[which] = value;
+}
+
+int find_thread_slot(thread_state &t)
+{
+    if (t.held_slot >= 0)
+        return t.held_slot;
     api_guard lock(api_lock());
     const int32_t me = platform_thread_id();
     int free_slot = -1;
     for (int i = 0; i < THREAD_SLOTS; ++i) {
         thread_entry &e = thread_table[i];
         if (e.id == me)
-            return held_slot = i;
+            return t.held_slot = i;
         if (e.id != -1 && e.token && !token_alive(e.token)) {
             e.id = -1;
             e.token.reset();
@@ -77,17 +86,25 @@ int thread_slot()
         return THREAD_SLOTS;
     thread_table[free_slot].id = me;
     thread_table[free_slot].token = platform_thread_token();
-    held_slot = free_slot;
+    t.held_slot = free_slot;
     return free_slot;
+}
+
+} // namespace
+
+int thread_slot()
+{
+    return find_thread_slot(this_thread());
 }
 
 bool call_prologue()
 {
     if (index1() == TLS_OUT_OF_INDEXES && !tls_keys_alloc(&tls_index1, &tls_index2))
         return false;
-    call_ctx &ctx = running_ctx;
-    set_changed(0, index1(), &ctx);
-    set_changed(1, index2(), reinterpret_cast<void *>(static_cast<intptr_t>(thread_slot())));
+    thread_state &t = this_thread();
+    call_ctx &ctx = t.running_ctx;
+    set_changed(t, 0, index1(), &ctx);
+    set_changed(t, 1, index2(), reinterpret_cast<void *>(static_cast<intptr_t>(find_thread_slot(t))));
     ctx.api_ver[0] = 10;
     ctx.api_ver[1] = 2;
     ctx.api_ver[2] = 0;
