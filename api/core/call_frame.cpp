@@ -64,10 +64,10 @@ void set_changed(thread_state &t, int which, uint32_t key, const void *value)
     t.last_set[which] = value;
 }
 
-int find_thread_slot(thread_state &t)
+// The thread-table search of a thread that holds no entry yet; kept out of
+// line, so that the calls of a thread that holds one stay short.
+[[gnu::noinline]] int search_thread_slot(thread_state &t)
 {
-    if (t.held_slot >= 0)
-        return t.held_slot;
     api_guard lock(api_lock());
     const int32_t me = platform_thread_id();
     int free_slot = -1;
@@ -88,6 +88,11 @@ int find_thread_slot(thread_state &t)
     thread_table[free_slot].token = platform_thread_token();
     t.held_slot = free_slot;
     return free_slot;
+}
+
+int find_thread_slot(thread_state &t)
+{
+    return t.held_slot >= 0 ? t.held_slot : search_thread_slot(t);
 }
 
 } // namespace
