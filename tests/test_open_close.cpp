@@ -13,6 +13,7 @@
 #include "core/call_frame.h"
 #include "core/conn_stats.h"
 #include "core/registry.h"
+#include "platform/api_lock.h"
 #include "descriptor/close.h"
 #include "descriptor/heartbeat.h"
 #include "descriptor/ident_items.h"
@@ -329,8 +330,9 @@ TEST(Close, FreesOpenAssociations)
         for (int32_t id : ids) {
             auto *c = new cluster{};
             c->sao_id = id;
+            api_guard lock(api_lock());
             c->aseid = 2 * cluster_counter_take();
-            link_cluster(d.get(), c);
+            link_cluster_held(d.get(), c);
         }
         d->release = release_counting_clusters;
         EXPECT_EQ(ubix_close(fd), 0);

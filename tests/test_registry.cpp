@@ -189,6 +189,7 @@ TEST(Registry, FreeClusterFreesOnlyAnAssociationOfTheOpenDescriptor)
 
 TEST(Registry, ClusterCounterTakesDistinctValues)
 {
+    api_guard lock(api_lock());
     const int32_t a = cluster_counter_take();
     const int32_t b = cluster_counter_take();
     EXPECT_EQ(b, a + 1);

@@ -12,6 +12,7 @@
 
 #include "core/call_frame.h"
 #include "core/registry.h"
+#include "platform/api_lock.h"
 #include "platform/lib_errno.h"
 #include "support/open_script.h"
 #include "support/plain_port.h"
@@ -265,8 +266,9 @@ TEST(NodeId, RefusedWhileAnAssociationIsOpen)
         fd_pin d = find_fd_pinned(s.fd);
         auto *c = new cluster{};
         c->sao_id = 11;
+        api_guard lock(api_lock());
         c->aseid = 2 * cluster_counter_take();
-        link_cluster(d.get(), c);
+        link_cluster_held(d.get(), c);
     }
     char text[] = "signal01";
     EXPECT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, text), -1);

@@ -66,7 +66,11 @@ void not_open()
 
 int32_t cluster_counter_take()
 {
-    return static_cast<int32_t>(cluster_counter.fetch_add(1, std::memory_order_relaxed));
+    // api_lock orders every take, so a load and a store do what an atomic
+    // increment would, without its cost on the way to a send.
+    const uint32_t v = cluster_counter.load(std::memory_order_relaxed);
+    cluster_counter.store(v + 1, std::memory_order_relaxed);
+    return static_cast<int32_t>(v);
 }
 
 void fd_record_init_lists(fd_record *d)

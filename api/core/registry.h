@@ -12,8 +12,8 @@ extern list_node str_list;
 // Bucket of an identifier: (id as unsigned 32-bit >> 1) modulo 101.
 inline int cl_bucket(int32_t id) { return static_cast<int>((static_cast<uint32_t>(id) >> 1) % CL_BUCKETS); }
 
-// Takes the next value of the process-wide cluster counter; taking and
-// increasing is one step.
+// Takes the next value of the process-wide cluster counter. The caller
+// holds api_lock, under which taking and increasing are one step.
 int32_t cluster_counter_take();
 
 // Sets up the list heads of a new descriptor record.
