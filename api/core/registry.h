@@ -107,10 +107,10 @@ void link_cluster_held(fd_record *d, cluster *c);
 // only compared, never read, until it is found).
 void free_cluster(fd_record *d, cluster *c);
 
-// Unlinks and frees c, which the caller has just found among the clusters
-// of a linked descriptor without letting go of api_lock since (call under
-// api_lock). Unlike free_cluster it does not search the descriptor's
-// tables.
+// Unlinks and frees c, which the caller has just found among a descriptor's
+// clusters without letting go of api_lock since (call under api_lock).
+// Unlike free_cluster it does not search the descriptor's tables, nor ask
+// whether the descriptor is still open.
 void free_found_cluster(cluster *c);
 
 // True when d has any cluster (call under api_lock).

@@ -16,12 +16,8 @@ namespace {
 void drop_clusters(fd_record *d)
 {
     for (auto &bucket : d->appcl) {
-        while (!list_empty(&bucket)) {
-            cluster *c = list_record<cluster>(bucket.succ);
-            list_unlink(&c->appcl_link);
-            list_unlink(&c->libcl_link);
-            delete_cluster_held(c);
-        }
+        while (!list_empty(&bucket))
+            free_found_cluster(list_record<cluster>(bucket.succ));
     }
 }
 

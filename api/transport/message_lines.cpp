@@ -179,10 +179,11 @@ bool buffered_message_head(remote_conn *conn, int32_t *primitive)
     const uint8_t *const end = conn->rx + conn->rx_len;
     if (end - p < 4 || p[0] != 'G' || p[1] != ' ')
         return false;
-    // At most 11 digits here; a longer number is left to the reply wait.
+    // At most DEC_CHARS digits here; a longer number is left to the reply
+    // wait.
     const uint8_t *const digits = p + 2;
     const uint8_t *q = digits;
-    while (q < end && q - digits < 11 && *q >= '0' && *q <= '9')
+    while (q < end && q - digits < DEC_CHARS && *q >= '0' && *q <= '9')
         ++q;
     if (q == digits || q == end || *q != ' ')
         return false;

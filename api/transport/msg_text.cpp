@@ -20,9 +20,6 @@ int bad_line()
     return -1;
 }
 
-// Characters of the longest int32 in decimal, "-2147483648".
-constexpr int DEC_CHARS = 11;
-
 // Appends v in decimal at p (room for DEC_CHARS characters); returns the
 // new end.
 char *put_number(char *p, int32_t v)
@@ -156,10 +153,12 @@ bool is_signal_node(const char *text)
 {
     // Compared a character at a time: a shorter text ends at its zero.
     static const char prefix[] = "signal";
-    for (int i = 0; i < 6; ++i)
+    constexpr size_t digits_at = sizeof prefix - 1;
+    static_assert(digits_at + 2 == SIGNAL_NODE_LEN);
+    for (size_t i = 0; i < digits_at; ++i)
         if (text[i] != prefix[i])
             return false;
-    return text[6] >= '0' && text[6] <= '9' && text[7] >= '0' && text[7] <= '9' && text[8] == '\0';
+    return is_digit(text[digits_at]) && is_digit(text[digits_at + 1]) && text[SIGNAL_NODE_LEN] == '\0';
 }
 
 bool token_span(const char **cursor, const char **start, size_t *n)

@@ -35,6 +35,9 @@ bool is_signal_node(const char *text);
 // Characters of a signal node's name, "signal" and its two digits.
 constexpr size_t SIGNAL_NODE_LEN = 8;
 
+// Characters of the longest int32 in decimal, "-2147483648".
+constexpr int DEC_CHARS = 11;
+
 // Value of one hexadecimal digit (0-9, a-f, A-F), or -1.
 constexpr int hex_digit(char c)
 {
