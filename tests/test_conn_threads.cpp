@@ -216,7 +216,7 @@ TEST_P(ConnThreads, LineThatCannotGoAtOnceIsLeftOut)
     // Another writer holding the line: left out at once, nothing written.
     std::atomic<bool> held{false}, release{false};
     std::thread other([&] {
-        std::lock_guard<std::mutex> line(conn->write_lock);
+        std::lock_guard<word_lock> line(conn->write_lock);
         held = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

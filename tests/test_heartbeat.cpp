@@ -313,7 +313,7 @@ TEST(Heartbeat, AConnectionThatCannotTakeALineHoldsUpNoOtherHeartbeat)
     timed_session stuck(version9_scripts(), 1);
     fd_record *d = find_fd_rec(stuck.fd);
     ASSERT_NE(d, nullptr);
-    std::unique_lock<std::mutex> line(d->conn.write_lock);
+    std::unique_lock<word_lock> line(d->conn.write_lock);
 
     ASSERT_TRUE(keeper.clock.wait_for("h", 1, 2, seconds(14)));
     const auto h = keeper.clock.times("h", 1);
@@ -348,7 +348,7 @@ TEST(Heartbeat, SilenceCloseOfAConnectionThatCannotTakeALineHoldsUpNoOtherClose)
     fd_record *d = find_fd_rec(stuck);
     ASSERT_NE(d, nullptr);
     fd_pin hold(d);  // the record outlives its close while the test holds its line
-    std::unique_lock<std::mutex> line(d->conn.write_lock);
+    std::unique_lock<word_lock> line(d->conn.write_lock);
     const auto due = steady_clock::now();
     {
         api_guard lock(api_lock());

@@ -11,6 +11,7 @@
 #include "core/conn_stats.h"
 #include "core/hb_slots.h"
 #include "core/list_node.h"
+#include "platform/word_lock.h"
 #include "ubix.h"
 
 struct ssl_st;
@@ -43,8 +44,8 @@ struct remote_conn {
     fd_record *owner = nullptr;
     ssl_st *ssl = nullptr;          // TLS object, null on a plain connection
     std::recursive_mutex conn_lock; // taken around each use of the TLS object
-    std::mutex write_lock;          // held while one whole line is written
-    std::mutex read_lock;           // held by the one reader of the input (read_turn)
+    word_lock write_lock;           // held while one whole line is written
+    word_lock read_lock;            // held by the one reader of the input (read_turn)
     uint8_t o_ndelay = 0;           // opened for non-blocking operation
     std::atomic<uint8_t> nonblocking_on{0};  // non-blocking mode is on
     uint8_t reply_started = 0;      // a byte of the current reply has arrived

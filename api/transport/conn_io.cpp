@@ -292,7 +292,7 @@ int32_t write_line(remote_conn *conn, const void *data, int32_t len, bool now)
 {
     if (len < 0)
         return fail_with_errno(LIB_EINVAL);
-    std::unique_lock<std::mutex> line(conn->write_lock, std::defer_lock);
+    std::unique_lock<word_lock> line(conn->write_lock, std::defer_lock);
     if (!now)
         line.lock();
     else if (!line.try_lock())

@@ -29,7 +29,7 @@
 // fails a refused turn with WSAEWOULDBLOCK. The close needs no turn: it
 // wakes the reader, which then lets go.
 struct read_turn {
-    std::unique_lock<std::mutex> lock;
+    std::unique_lock<word_lock> lock;
 
     read_turn(remote_conn *conn, bool may_wait) : lock(conn->read_lock, std::defer_lock)
     {
