@@ -183,7 +183,7 @@ bool buffered_message_head(remote_conn *conn, int32_t *primitive)
     // wait.
     const uint8_t *const digits = p + 2;
     const uint8_t *q = digits;
-    while (q < end && q - digits < DEC_CHARS && *q >= '0' && *q <= '9')
+    while (q < end && q - digits < DEC_CHARS && is_digit(static_cast<char>(*q)))
         ++q;
     if (q == digits || q == end || *q != ' ')
         return false;

@@ -51,11 +51,6 @@ char *put_hex_octet(char *p, uint8_t v)
     return p;
 }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // hex_digit of every octet, looked up.
 struct hex_table {
     int8_t value[256];
@@ -114,7 +109,7 @@ int32_t dec_value_n(const char *text, size_t n, bool *digits)
         negative = *p++ == '-';
     int64_t v = 0;
     bool any = false;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    for (; p < end && is_digit(*p); ++p) {
         any = true;
         if (v <= static_cast<int64_t>(INT32_MAX) + 1)
             v = v * 10 + (*p - '0');

@@ -38,10 +38,16 @@ constexpr size_t SIGNAL_NODE_LEN = 8;
 // Characters of the longest int32 in decimal, "-2147483648".
 constexpr int DEC_CHARS = 11;
 
+// True for a decimal digit, 0-9.
+constexpr bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // Value of one hexadecimal digit (0-9, a-f, A-F), or -1.
 constexpr int hex_digit(char c)
 {
-    if (c >= '0' && c <= '9')
+    if (is_digit(c))
         return c - '0';
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
