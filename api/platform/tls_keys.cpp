@@ -3,7 +3,9 @@
 #include <mutex>
 #include <pthread.h>
 
-bool tls_keys_alloc(uint32_t *k1, uint32_t *k2)
+// Runs once per process; kept out of line so that the prologue of every call
+// stays short.
+[[gnu::cold, gnu::noinline]] bool tls_keys_alloc(uint32_t *k1, uint32_t *k2)
 {
     static std::once_flag once;
     static bool ok = false;
