@@ -1,7 +1,3 @@
 #include "platform/api_lock.h"
 
-std::recursive_mutex &api_lock()
-{
-    static std::recursive_mutex *lock = new std::recursive_mutex;
-    return *lock;
-}
+constinit api_lock_storage api_lock_store;
