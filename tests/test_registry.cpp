@@ -6,6 +6,7 @@
 #include "core/call_frame.h"
 #include "core/registry.h"
 #include "platform/api_lock.h"
+#include "support/held_message.h"
 
 namespace {
 
@@ -42,15 +43,6 @@ struct linked_fd {
     }
     ~linked_fd() { fd_unlink(d.get()); }
 };
-
-cluster *new_cluster(fd_record *d, int32_t sao_id, int32_t aseid)
-{
-    auto *c = new cluster{};
-    c->sao_id = sao_id;
-    c->aseid = aseid;
-    link_cluster(d, c);
-    return c;
-}
 
 } // namespace
 
@@ -141,14 +133,14 @@ TEST(Registry, FindFdRecFindsTheNewestRecordOfANumber)
 TEST(Registry, FindAppclReturnsNewestOfSameSaoId)
 {
     linked_fd fd(2001);
-    cluster *older = new_cluster(fd.d.get(), 7, 100);
-    cluster *newer = new_cluster(fd.d.get(), 7, 102);
+    cluster *older = add_test_cluster(fd.d.get(), 7, 100);
+    cluster *newer = add_test_cluster(fd.d.get(), 7, 102);
     EXPECT_EQ(find_appcl(fd.d.get(), 7), newer);
     EXPECT_EQ(find_libcl(fd.d.get(), 100), older);
     EXPECT_EQ(find_libcl(fd.d.get(), 102), newer);
     EXPECT_EQ(find_appcl(fd.d.get(), 9), nullptr);
     // ids sharing a bucket are told apart
-    cluster *neighbour = new_cluster(fd.d.get(), 6, 101);
+    cluster *neighbour = add_test_cluster(fd.d.get(), 6, 101);
     EXPECT_EQ(find_appcl(fd.d.get(), 6), neighbour);
 
     free_cluster(fd.d.get(), newer);
@@ -170,7 +162,7 @@ TEST(Registry, FreeClusterFreesOnlyAnAssociationOfTheOpenDescriptor)
     EXPECT_EQ(stray.sao_id, 5);
 
     // An association of another descriptor is not freed through this one.
-    cluster *theirs = new_cluster(other.d.get(), 4, 8);
+    cluster *theirs = add_test_cluster(other.d.get(), 4, 8);
     free_cluster(fd.d.get(), theirs);
     EXPECT_EQ(find_appcl(other.d.get(), 4), theirs);
     free_cluster(other.d.get(), theirs);
@@ -179,7 +171,7 @@ TEST(Registry, FreeClusterFreesOnlyAnAssociationOfTheOpenDescriptor)
     // A cluster of a descriptor that is no longer listed is not freed either.
     auto d = std::make_unique<fd_record>();
     fd_record_init_lists(d.get());
-    cluster *c = new_cluster(d.get(), 4, 8);
+    cluster *c = add_test_cluster(d.get(), 4, 8);
     free_cluster(d.get(), c);
     EXPECT_EQ(find_appcl(d.get(), 4), c);
     list_unlink(&c->appcl_link);

@@ -209,12 +209,6 @@ void delete_cluster_held(cluster *c)
     spare_cluster = c;
 }
 
-void link_cluster(fd_record *d, cluster *c)
-{
-    api_guard lock(api_lock());
-    link_cluster_held(d, c);
-}
-
 void link_cluster_held(fd_record *d, cluster *c)
 {
     list_init(&c->appcl_link, LINK_OFFSET(cluster, appcl_link));

@@ -97,9 +97,8 @@ cluster *find_libcl_held(fd_record *d, int32_t aseid);
 cluster *new_cluster_held();
 void delete_cluster_held(cluster *c);
 
-// Links a new cluster, whose ids are set, into both tables of d.
-void link_cluster(fd_record *d, cluster *c);
-// The same for a caller that already holds api_lock.
+// Links a new cluster, whose ids are set, into both tables of d (call
+// under api_lock).
 void link_cluster_held(fd_record *d, cluster *c);
 
 // Unlinks and frees c when it is among the associations of d and d is

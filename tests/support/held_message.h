@@ -19,7 +19,7 @@ inline cluster *add_test_cluster(fd_record *d, int32_t sao_id, int32_t aseid, in
     c->aseid = aseid;
     c->pending = pending;
     api_guard lock(api_lock());
-    link_cluster(d, c);
+    link_cluster_held(d, c);
     return c;
 }
 
