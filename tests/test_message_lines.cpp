@@ -198,6 +198,38 @@ TEST(GetMsg, MessagesAbortsAndServerLines)
     EXPECT_GT(slot.getmsg_returned, 0);
 }
 
+// An abort line that ends right after its cause, whole in one piece or in
+// pieces: the line after it is the next message, not discarded with it.
+TEST(GetMsg, AbortEndingAtItsCauseKeepsTheNextLine)
+{
+    for (const bool pieces : {false, true}) {
+        SCOPED_TRACE(pieces ? "in pieces" : "whole");
+        script s;
+        s.open_exchange();
+        if (pieces)
+            s.send_pieces({"G 0 12 ", "6", "\nG 8 5 signal04 0 /\n"}, 30);
+        else
+            s.send("G 0 12 6").send("G 8 5 signal04 0 /");
+        test_server srv(with_script(s));
+        opened_conn oc("127.0.0.1", srv.port());
+        ASSERT_EQ(oc.rc, 0);
+        oc.conn()->wait_limit_ms = 2000;  // a lost line fails instead of waiting
+
+        received a;
+        getmsg(oc.conn(), a);
+        ASSERT_EQ(a.rc, 0);
+        EXPECT_EQ(a.as_abort().aseid, 12);
+        EXPECT_EQ(a.as_abort().cause, 6);
+
+        received next;
+        getmsg(oc.conn(), next);
+        ASSERT_EQ(next.rc, 0);
+        EXPECT_EQ(next.ctl.primitive, 8);
+        EXPECT_EQ(next.ctl.aseid, 5);
+        EXPECT_STREQ(next.ctl.node_id, "signal04");
+    }
+}
+
 // A message line whose head the receive buffer holds whole is read in
 // place; one whose first octet arrives alone goes through the general
 // reply wait. Both must read every form of head alike.

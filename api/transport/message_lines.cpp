@@ -239,15 +239,16 @@ int32_t remote_getmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t
     std::memcpy(ctl->buf, &primitive, sizeof primitive);
 
     if (primitive == 0) {
-        // An abort from below: {0, aseid, cause}; the rest of the line is
-        // not used.
+        // An abort from below: {0, aseid, cause}; the rest of the line, if
+        // the cause did not end it, is not used.
         ctl->len = sizeof(abort_ctl);
         data->len = 0;
         abort_ctl a{0, 0, 0};
         if (remote_scan(1, conn, "ii", {scan_int(a.aseid), scan_int(a.cause)}) != 0)
             return -1;
         std::memcpy(ctl->buf, &a, sizeof a);
-        remote_skip_line(conn);
+        if (!remote_line_ended(conn))
+            remote_skip_line(conn);
         return 0;
     }
     ctl->len = sizeof(ctl_part);

@@ -47,6 +47,13 @@ int32_t remote_scan_fields(uint8_t check, remote_conn *conn, const char *format,
 // The same with its own scratch buffer.
 int32_t remote_scan(uint8_t check, remote_conn *conn, const char *format, std::initializer_list<scan_out> outs);
 
+// True when the last octet taken from the receive buffer was a newline:
+// the token just read was the last of its line.
+inline bool remote_line_ended(const remote_conn *conn)
+{
+    return conn->rx_pos > 0 && conn->rx[conn->rx_pos - 1] == '\n';
+}
+
 // Reads through the next newline (with the record check); the bytes before
 // it go into out (room size, cut to fit) when out is given. 0 or -1.
 int32_t remote_skip_line(remote_conn *conn, char *out = nullptr, size_t size = 0);
