@@ -51,7 +51,7 @@ constinit thread_local thread_state self;
 // The calling thread's record. Kept out of line, so that a call takes its
 // address once and holds on to it rather than looking the thread's storage
 // up again at each use.
-[[gnu::noinline]] thread_state &this_thread()
+[[gnu::noinline, gnu::hot]] thread_state &this_thread()
 {
     return self;
 }
@@ -102,7 +102,7 @@ int thread_slot()
     return find_thread_slot(this_thread());
 }
 
-bool call_prologue()
+[[gnu::hot]] bool call_prologue()
 {
     if (index1() == TLS_OUT_OF_INDEXES && !tls_keys_alloc(&tls_index1, &tls_index2))
         return false;

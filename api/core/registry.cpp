@@ -98,7 +98,7 @@ void fd_record_hold(fd_record *d)
     d->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-void fd_record_drop(fd_record *d)
+[[gnu::hot]] void fd_record_drop(fd_record *d)
 {
     if (d->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
@@ -108,7 +108,7 @@ void fd_record_drop(fd_record *d)
         delete d;
 }
 
-fd_pin find_fd_pinned(int fd)
+[[gnu::hot]] fd_pin find_fd_pinned(int fd)
 {
     api_guard lock(api_lock());
     return find_fd_pinned_held(fd);
@@ -232,7 +232,7 @@ void free_cluster(fd_record *d, cluster *c)
     }
 }
 
-void free_found_cluster(cluster *c)
+[[gnu::hot]] void free_found_cluster(cluster *c)
 {
     list_unlink_held(&c->appcl_link);
     list_unlink_held(&c->libcl_link);

@@ -231,7 +231,7 @@ int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error,
 
 // Fills the empty buffer with one receive, waiting as the rules say.
 // The count, 0 (server closed, errno 0) or -1.
-int32_t fill(remote_conn *c, uint8_t check, bool nb)
+[[gnu::hot]] int32_t fill(remote_conn *c, uint8_t check, bool nb)
 {
     int slices = 0;
     // A blocking plain connection with a time limit (the open, a descriptor
@@ -305,7 +305,7 @@ namespace {
 // Writes a whole line under the connection's line lock. now: the line goes
 // only if it can go at once, as on a non-blocking connection, and a line
 // lock held by another writer counts as "not at once" too.
-int32_t write_line(remote_conn *conn, const void *data, int32_t len, bool now)
+[[gnu::hot]] int32_t write_line(remote_conn *conn, const void *data, int32_t len, bool now)
 {
     if (len < 0)
         return fail_with_errno(LIB_EINVAL);
@@ -384,7 +384,7 @@ void set_io_deadline(remote_conn *conn, int ms)
     conn->deadline_ms = ms > 0 ? now_ms() + ms : 0;
 }
 
-void switch_nonblocking(remote_conn *conn)
+[[gnu::hot]] void switch_nonblocking(remote_conn *conn)
 {
     if (!conn->o_ndelay || conn->nonblocking_on.load())
         return;

@@ -12,7 +12,7 @@
 #include "transport/msg_text.h"
 #include "transport/token_reader.h"
 
-int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
+[[gnu::hot]] int32_t remote_putmsg_line(remote_conn *conn, strbuf *ctl, strbuf *data, int32_t)
 {
     if (!ctl || !ctl->buf || ctl->len < static_cast<int32_t>(sizeof(ctl_part)))
         return fail_with_errno(LIB_EINVAL);

@@ -236,7 +236,7 @@ int format_msg_line(const ctl_part &ctl, const uint8_t *data, int32_t data_len, 
     return static_cast<int>(p - line);
 }
 
-int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
+[[gnu::hot]] int parse_msg_text(char *line, int32_t *aseid, char *node_id, strbuf *data)
 {
     // Tokens are read in place: each must be shorter than MSG_TOKEN_SIZE.
     const char *cursor = line;

@@ -223,7 +223,8 @@ int rcv_message(fd_record *d, void *buf, uint32_t len)
     return rcv_deliver(d, held, ctl, buf, len);
 }
 
-extern "C" UBIX_EXPORT int ubix_rcv(int fd, void *buf, unsigned len)
+// Hot, as ubix_send and the functions of a round trip (see there).
+extern "C" [[gnu::hot]] UBIX_EXPORT int ubix_rcv(int fd, void *buf, unsigned len)
 {
     errno_keeper keep;
     if (!call_prologue())

@@ -11,7 +11,7 @@
 #include "platform/lib_errno.h"
 #include "transport/message_lines.h"
 
-int32_t put_message(ctl_part *ctl, uint8_t *dp, int32_t len, fd_record *d)
+[[gnu::hot]] int32_t put_message(ctl_part *ctl, uint8_t *dp, int32_t len, fd_record *d)
 {
     strbuf c{0, static_cast<int32_t>(sizeof(ctl_part)), reinterpret_cast<char *>(ctl)};
     strbuf data{0, len, reinterpret_cast<char *>(dp)};

@@ -122,7 +122,10 @@ int send_record(send_job &job, bool created)
 
 } // namespace
 
-extern "C" UBIX_EXPORT int ubix_send(int fd, cap_record *rec, unsigned len)
+// The functions that every message's send and receive run through are
+// marked hot: the compiler puts them side by side, so a round trip runs
+// through a few pages of code instead of a dozen spread over the library.
+extern "C" [[gnu::hot]] UBIX_EXPORT int ubix_send(int fd, cap_record *rec, unsigned len)
 {
     errno_keeper keep;
     if (!call_prologue())
