@@ -77,13 +77,6 @@ bool tls_has_input(remote_conn *c)
     return SSL_has_pending(c->ssl) != 0;
 }
 
-// True where a receive may block until data arrives: a blocking plain
-// connection without a time limit, whose close wakes it with a shutdown.
-bool waits_in_receive(const remote_conn *c, bool nb)
-{
-    return !nb && c->deadline_ms == 0 && c->wait_limit_ms < 0;
-}
-
 // Outcome of a failed TLS call with its error and the errno it left.
 io_step tls_outcome(int ssl_error, int e)
 {
@@ -141,7 +134,8 @@ io_step receive_once(remote_conn *c, bool nb)
     // a failed receive, a poll and a second receive. The close wakes it with
     // its shutdown. Where the socket is still non-blocking (during the open)
     // the receive just reports EAGAIN and the caller polls.
-    const int flags = waits_in_receive(c, nb) ? 0 : MSG_DONTWAIT;
+    const bool wait_here = !nb && c->deadline_ms == 0 && c->wait_limit_ms < 0;
+    const int flags = wait_here ? 0 : MSG_DONTWAIT;
     for (;;) {
         const ssize_t n = recv(c->sock, c->rx, RX_BUF_SIZE, flags);
         if (n > 0) {
@@ -234,11 +228,6 @@ int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error,
 [[gnu::hot]] int32_t fill(remote_conn *c, uint8_t check, bool nb)
 {
     int slices = 0;
-    // A blocking plain connection with a time limit (the open, a descriptor
-    // with a wait limit) waits for the reply to a line it has just written,
-    // which has not arrived yet: it polls before its first receive instead
-    // of after a receive that finds nothing.
-    bool wait_first = !nb && !c->ssl && !waits_in_receive(c, nb);
     for (;;) {
         if (c->sock < 0 || closing(c))
             return fail_with_errno(LIB_EBADF);
@@ -248,12 +237,6 @@ int await(remote_conn *c, io_step want, bool nb, int *slices, int stalled_error,
             return fail_with_errno(WSAETIMEDOUT);
         if (nb && past(c->call_deadline_ms))
             return fail_with_errno(C_BADMSG);
-        if (wait_first) {
-            wait_first = false;
-            if (await(c, io_step::want_read, nb, &slices, C_BADMSG, 0) < 0)
-                return -1;
-            continue;
-        }
         const io_step s = receive_once(c, nb);
         if (s != io_step::done && closing(c))
             return fail_with_errno(LIB_EBADF);
