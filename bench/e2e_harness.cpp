@@ -129,8 +129,12 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run_case(bench_case b, int blocks)
+// With raw_twice the raw client runs on both sides: the ratio the
+// machine's noise alone gives, to read the library's ratio against.
+void run_case(bench_case b, int blocks, bool raw_twice)
 {
+    if (raw_twice)
+        b.lib = b.raw;
     // warm-up of both sides
     block_us(b.lib, std::max(1, b.iterations / 10));
     block_us(b.raw, std::max(1, b.iterations / 10));
@@ -151,8 +155,8 @@ void run_case(bench_case b, int blocks)
         raw.push_back(r);
         ratio.push_back(l / r);
     }
-    std::printf("%-42s library %9.1f us  raw %9.1f us  ratio %.3f\n", b.name, median(lib), median(raw),
-                median(ratio));
+    std::printf("%-42s %s %9.1f us  raw %9.1f us  ratio %.3f\n", b.name, raw_twice ? "raw    " : "library",
+                median(lib), median(raw), median(ratio));
     std::fflush(stdout);
 }
 
@@ -162,6 +166,7 @@ int round_trips_main(int argc, char **argv, const std::vector<case_entry> &cases
 {
     std::string only, which;
     int iterations = 0;
+    bool raw_twice = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--only" && i + 1 < argc)
@@ -170,11 +175,13 @@ int round_trips_main(int argc, char **argv, const std::vector<case_entry> &cases
             which = argv[++i];
         else if (a == "--iterations" && i + 1 < argc)
             iterations = std::atoi(argv[++i]);
+        else if (a == "--raw-twice")
+            raw_twice = true;
         else {
             std::string names;
             for (const case_entry &c : cases)
                 names += std::string(names.empty() ? "" : "|") + c.name;
-            std::fprintf(stderr, "usage: %s [--only lib|raw] [--bench %s] [--iterations N]\n", argv[0], names.c_str());
+            std::fprintf(stderr, "usage: %s [--only lib|raw | --raw-twice] [--bench %s] [--iterations N]\n", argv[0], names.c_str());
             return 2;
         }
     }
@@ -208,7 +215,7 @@ int round_trips_main(int argc, char **argv, const std::vector<case_entry> &cases
         }
         if (iterations > 0)
             b.iterations = iterations;
-        run_case(b, 31);
+        run_case(b, 31, raw_twice);
     }
     stop_e2e_server(srv);
     return 0;
