@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "e2e_server.h"
 #include "ubix.h"
@@ -112,8 +113,14 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 // Mean microseconds of one trip over a block; setup and teardown untimed.
+// Each block starts from rest: the library's close waits about 50 ms for the
+// server and the raw client's does not, and after a pause the system places
+// the client and the server on CPUs anew, so without it a block would run
+// where the block before it left them, together after the library's and
+// apart after the raw client's.
 double block_us(side &s, int n)
 {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     s.setup();
     const auto t0 = clock_type::now();
     for (int i = 0; i < n; ++i)
@@ -167,6 +174,7 @@ int round_trips_main(int argc, char **argv, const std::vector<case_entry> &cases
     std::string only, which;
     int iterations = 0;
     bool raw_twice = false;
+    int client_cpu = -1, server_cpu = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--only" && i + 1 < argc)
@@ -177,16 +185,21 @@ int round_trips_main(int argc, char **argv, const std::vector<case_entry> &cases
             iterations = std::atoi(argv[++i]);
         else if (a == "--raw-twice")
             raw_twice = true;
+        else if (a == "--cpus" && i + 1 < argc && std::sscanf(argv[i + 1], "%d,%d", &client_cpu, &server_cpu) == 2 &&
+                 cpu_usable(client_cpu) && cpu_usable(server_cpu))
+            ++i;
         else {
             std::string names;
             for (const case_entry &c : cases)
                 names += std::string(names.empty() ? "" : "|") + c.name;
-            std::fprintf(stderr, "usage: %s [--only lib|raw | --raw-twice] [--bench %s] [--iterations N]\n", argv[0], names.c_str());
+            std::fprintf(stderr, "usage: %s [--only lib|raw | --raw-twice] [--bench %s] [--iterations N] [--cpus C,S]\n", argv[0], names.c_str());
             return 2;
         }
     }
     unsetenv("SEND_ID");  // the open identifies itself with "+ I apiver=..." alone
-    e2e_server srv = start_e2e_server();
+    e2e_server srv = start_e2e_server(server_cpu);
+    if (client_cpu >= 0 && !pin_to_cpu(client_cpu))
+        die("cannot run on CPU " + std::to_string(client_cpu));
     const std::string addr = srv.address[LISTEN_WORKING];
     std::vector<bench_case> chosen;
     for (const case_entry &c : cases)

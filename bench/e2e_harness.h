@@ -62,11 +62,15 @@ struct case_entry {
 };
 
 // The program's main: reads the command line
-//   [--only lib|raw | --raw-twice] [--bench <name>] [--iterations N]
+//   [--only lib|raw | --raw-twice] [--bench <name>] [--iterations N] [--cpus C,S]
 // starts the loopback server and runs the cases (every one, or the one
 // named): each prints both times per round trip (the median of several
 // alternating blocks) and their ratio, library / raw (the median of the
 // ratios of neighbouring blocks). --only runs one side alone (N round trips,
 // no timing), for counting system calls with strace. --raw-twice runs the
-// raw client on both sides: the ratio that noise alone gives.
+// raw client on both sides: the ratio that noise alone gives. --cpus C,S
+// runs the client (with the library's threads) on CPU C alone and the
+// server on CPU S alone: the same CPU, where they take turns, or two, where
+// every round trip wakes the other CPU; without it the system places them,
+// and each block may find them placed otherwise.
 int round_trips_main(int argc, char **argv, const std::vector<case_entry> &cases);

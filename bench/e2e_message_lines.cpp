@@ -8,7 +8,7 @@
 //   message    the largest message, 1010 data octets, out as a "p" line and
 //              back as a "G" line
 //
-//   e2e_message_lines [--only lib|raw | --raw-twice] [--bench heartbeat-lines|message] [--iterations N]
+//   e2e_message_lines [--only lib|raw | --raw-twice] [--bench heartbeat-lines|message] [--iterations N] [--cpus C,S]
 #include <cstdint>
 #include <cstdio>
 #include <string>

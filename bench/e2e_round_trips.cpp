@@ -5,7 +5,7 @@
 //   open       an open on a server that turns heartbeats on ("O 00") and the
 //              node selection (ubix_open_port, ubix_set_env item 4)
 //
-//   e2e_round_trips [--only lib|raw | --raw-twice] [--bench heartbeat|open] [--iterations N]
+//   e2e_round_trips [--only lib|raw | --raw-twice] [--bench heartbeat|open] [--iterations N] [--cpus C,S]
 #include <cstdint>
 #include <string>
 #include <vector>

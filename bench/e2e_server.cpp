@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -267,7 +268,22 @@ long raise_fd_limit()
     return static_cast<long>(r.rlim_cur);
 }
 
-e2e_server start_e2e_server()
+bool cpu_usable(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return cpu >= 0 && cpu < CPU_SETSIZE && sched_getaffinity(0, sizeof set, &set) == 0 && CPU_ISSET(cpu, &set);
+}
+
+bool pin_to_cpu(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+e2e_server start_e2e_server(int cpu)
 {
     e2e_server out;
     server_loop s;
@@ -286,6 +302,10 @@ e2e_server start_e2e_server()
     if (out.pid < 0)
         throw std::runtime_error("bench server: fork");
     if (out.pid == 0) {
+        if (cpu >= 0 && !pin_to_cpu(cpu)) {
+            std::perror("bench server: CPU");
+            _exit(1);
+        }
         raise_fd_limit();
         close(down[1]);
         close(up[0]);

@@ -51,8 +51,15 @@ struct server_figures {
 // limit.
 long raise_fd_limit();
 
-// Forks the server; throws std::runtime_error when it cannot start.
-e2e_server start_e2e_server();
+// True when the calling process may run on CPU `cpu`.
+bool cpu_usable(int cpu);
+// Pins the calling process (its threads to come included) to one CPU;
+// false when it cannot.
+bool pin_to_cpu(int cpu);
+
+// Forks the server, pinned to CPU `cpu` when that is not -1; throws
+// std::runtime_error when it cannot start.
+e2e_server start_e2e_server(int cpu = -1);
 
 server_figures take_figures(e2e_server &s);
 
