@@ -113,11 +113,11 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 // Mean microseconds of one trip over a block; setup and teardown untimed.
-// Each block starts from rest: the library's close waits about 50 ms for the
-// server and the raw client's does not, and after a pause the system places
-// the client and the server on CPUs anew, so without it a block would run
-// where the block before it left them, together after the library's and
-// apart after the raw client's.
+// Each block starts from rest, so that both sides find the client and the
+// server placed alike. Without the pause a block would run where the close
+// of the block before left the two processes: on one CPU after the
+// library's close, which waits about 50 ms for the server, and on two after
+// the raw client's, which does not wait.
 double block_us(side &s, int n)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -192,7 +192,8 @@ int round_trips_main(int argc, char **argv, const std::vector<case_entry> &cases
             std::string names;
             for (const case_entry &c : cases)
                 names += std::string(names.empty() ? "" : "|") + c.name;
-            std::fprintf(stderr, "usage: %s [--only lib|raw | --raw-twice] [--bench %s] [--iterations N] [--cpus C,S]\n", argv[0], names.c_str());
+            std::fprintf(stderr, "usage: %s [--only lib|raw | --raw-twice] [--bench %s] [--iterations N] [--cpus C,S]\n",
+                         argv[0], names.c_str());
             return 2;
         }
     }
