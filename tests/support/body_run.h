@@ -16,7 +16,7 @@ struct body_result {
     std::vector<uint8_t> content;
     int32_t pending;            // the association's, -1 when untouched
     int32_t primitive;          // the control part's, -1 when untouched
-    uint32_t flags_when_sent;
+    uint32_t flags_before_write;
 };
 
 // The octets of a record, as a table of cases holds it.
@@ -40,5 +40,5 @@ inline body_result run_body(body_encoder fn, const std::vector<uint8_t> &rec, ui
     ctl.primitive = -1;
     send_job job{nullptr, reinterpret_cast<const cap_record *>(caller.data()), len, &cl, &ctl, d.b};
     const int code = unwound([&] { fn(job); });
-    return {code, d.content(), cl.pending, ctl.primitive, job.flags_when_sent};
+    return {code, d.content(), cl.pending, ctl.primitive, job.flags_before_write};
 }

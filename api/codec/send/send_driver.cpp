@@ -58,6 +58,24 @@ bool rule_met(cluster_rule rule, bool created, const cluster *cl)
     return false;
 }
 
+// Writes an encoded message. The descriptor flags that the body asked for
+// go on first: the switch may answer as soon as the message is out, and a
+// thread already waiting in ubix_rcv must see them when the answer comes.
+// A failed write takes off again only the flags this call turned on, so a
+// descriptor that had them keeps them.
+void put_encoded(send_job &job, int32_t sent)
+{
+    const uint32_t want = job.flags_before_write;
+    const uint32_t turned_on = want & ~job.d->hb->fd_flags.fetch_or(want);
+    try {
+        put_message(job.ctl, job.dp, sent, job.d);
+    } catch (const unwind_code &) {
+        if (turned_on != 0)
+            job.d->clear(turned_on);
+        throw;
+    }
+}
+
 // Everything after the association is settled; failures unwind.
 int send_record(send_job &job, bool created)
 {
@@ -112,9 +130,7 @@ int send_record(send_job &job, bool created)
     case BODY_ENCODED:
         t->encode(job);
         sent = job.bare ? 3 : data_length_total(job.dp) + DATA_HEADER;
-        put_message(&ctl, job.dp, sent, job.d);
-        if (job.flags_when_sent != 0)
-            job.d->set(job.flags_when_sent);
+        put_encoded(job, sent);
         break;
     }
     return t->fixed_return != 0 ? t->fixed_return : static_cast<int>(sizeof(ctl_part)) + sent;

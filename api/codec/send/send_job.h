@@ -4,7 +4,7 @@
 // and unwinds on a refused field; it may also set the association's
 // `pending` or `item_row` and the control part's primitive where its
 // capability asks for that, and name descriptor flags that the driver sets
-// only when the message went out.
+// before the message is written.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ struct send_job {
     cluster *cl;
     ctl_part *ctl;
     uint8_t *dp;    // DATA_PART_SIZE octets, header written
-    uint32_t flags_when_sent = 0;  // fd_flags to set once the message is written
+    uint32_t flags_before_write = 0;  // fd_flags to set before the message is written
     bool bare = false;  // set by an encoder that found nothing to send: the
                         // data part goes out as 0x02 0x01 op alone
 };

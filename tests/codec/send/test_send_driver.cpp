@@ -334,6 +334,11 @@ TEST_F(SendDriver, FailedRequestFeatureLeavesTheDescriptorAsItWas)
     EXPECT_EQ(code(), C_OSER);
     EXPECT_FALSE(d->has(FD_DELIVER_KIND24));  // the request never went out
     EXPECT_EQ(find_appcl(d, 10100), nullptr);
+    // a descriptor that asked before keeps what it asked for
+    d->set(FD_DELIVER_KIND24);
+    EXPECT_EQ(send(&rf.hdr, sizeof rf), -1);
+    EXPECT_EQ(code(), C_OSER);
+    EXPECT_TRUE(d->has(FD_DELIVER_KIND24));
 }
 
 TEST_F(SendDriver, ThirdPartyMakeCallPrimitiveFollowsOption8C)

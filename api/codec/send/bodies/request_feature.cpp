@@ -258,5 +258,5 @@ void encode_request_feature(send_job &job)
         run_steps(job.dp, job.rec, *row);
     job.cl->pending = row->feature;
     if (row->feature == 1996)
-        job.flags_when_sent = FD_DELIVER_KIND24;
+        job.flags_before_write = FD_DELIVER_KIND24;
 }

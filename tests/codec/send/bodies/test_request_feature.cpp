@@ -138,7 +138,7 @@ TEST(RequestFeature, ElementsAndCodesOfEveryFeature)
             EXPECT_TRUE(r.content.empty()) << c.name;
         }
         if (c.code != 0) {
-            EXPECT_EQ(r.flags_when_sent, 0u) << c.name;
+            EXPECT_EQ(r.flags_before_write, 0u) << c.name;
             continue;
         }
         EXPECT_EQ(r.content, c.content) << c.name;
@@ -146,7 +146,7 @@ TEST(RequestFeature, ElementsAndCodesOfEveryFeature)
         // feature 1996 lets reports of kind 24 through once it is sent
         const int32_t feature = reinterpret_cast<const rf_req_record *>(c.rec.data())->feature;
         EXPECT_EQ(r.pending, feature) << c.name;
-        EXPECT_EQ(r.flags_when_sent, feature == 1996 ? FD_DELIVER_KIND24 : 0u) << c.name;
+        EXPECT_EQ(r.flags_before_write, feature == 1996 ? FD_DELIVER_KIND24 : 0u) << c.name;
         EXPECT_EQ(r.primitive, -1) << c.name;
     }
 }
