@@ -76,8 +76,6 @@ void put_prefixed_text_element(uint8_t *dp, int b, const char *text)
 
 bool party_is_empty(const party_sub *sub)
 {
-    if (sub->octets == nullptr && sub->count > 0)
-        unwind(C_BADPMATCH);
     return sub->value == 0 && (sub->octets == nullptr || sub->count == 0);
 }
 

@@ -47,12 +47,13 @@ void put_user_data_element(uint8_t *dp, int32_t count, int discriminator, const 
 void put_prefixed_text_element(uint8_t *dp, int b, const char *text);
 
 // True when a party sub-record writes no party element: its integer is 0
-// and its pointer is null or its count 0. A null pointer with a positive
-// count unwinds C_BADPMATCH: the record claims octets it does not hold.
+// and its pointer is null or its count 0. The octets are read only through
+// a pointer that is set, so a null pointer with a count is the integer form
+// (the count is left over from another use) and is not refused.
 bool party_is_empty(const party_sub *sub);
 
-// The party element 0x44 of a party sub-record (put_element_44), after the
-// test of party_is_empty.
+// The party element 0x44 of a party sub-record (put_element_44), unless the
+// sub-record is empty.
 void put_party_element(uint8_t *dp, const party_sub *sub);
 
 // 0x57, count + 1, the low octet of `octet`, the octets unchanged; written

@@ -509,3 +509,27 @@ TEST_F(SendDriver, SessionRowsNeedAnAssociationOfCapability67)
     EXPECT_EQ(code(), C_BADCLUSTID);
     EXPECT_EQ(line(), "");
 }
+
+TEST_F(SendDriver, PartyWithoutOctetsGoesOutAsItsInteger)
+{
+    // a null octet pointer with a count: the integer form, or nothing
+    switch_cluster(9761, 9761, 3);
+    c3pr_record r{{C_3PSH, C_REQUEST, 9761, 0}, {nullptr, 3, 5}, 0, {nullptr, 0}};
+    EXPECT_EQ(send(&r.hdr, sizeof r), 28 + 9);
+    EXPECT_EQ(line(), "p 44 9761 NULL 9761 9 / 2 1 85 40 4 96 44 1 85");
+    r.party.value = 0;
+    EXPECT_EQ(send(&r.hdr, sizeof r), 28 + 6);
+    EXPECT_EQ(line(), "p 44 9761 NULL 9761 6 / 2 1 85 40 1 96");
+
+    // a route selection whose party has its pointer set, count 0 and
+    // integer 0, and nothing else behind the shift: a lone 0x96
+    switch_cluster(9763, 9763, 29);
+    char called[] = "12";
+    uint8_t octet = 0x81;
+    rt_sel_record sel{};
+    sel.hdr = {C_RT_SEL, C_REQUEST, 9763, 0};
+    sel.called = called;
+    sel.party = {&octet, 0, 0};
+    EXPECT_EQ(send(&sel.hdr, sizeof sel), 28 + 11);
+    EXPECT_EQ(line(), "p 64 9763 NULL 9763 11 / 2 1 b7 40 6 70 3 80 31 32 96");
+}

@@ -49,8 +49,7 @@ TEST(CallRequestBodies, Cap49And51NeedTheFirstParty)
         {51, {two, 1, 0}, {}, 0, {0x96, 0x44, 0x01, 0x81}},
         {49, {}, {two, 2, 0}, C_BADPMATCH, {}},  // empty even though the second is filled
         {51, {two, 0, 0}, {}, C_BADPMATCH, {}},
-        {49, {nullptr, 3, 0}, {}, C_BADPMATCH, {}},
-        {51, {two, 1, 0}, {nullptr, 1, 7}, C_BADPMATCH, {}},
+        {49, {nullptr, 3, 0}, {}, C_BADPMATCH, {}},  // no octets and no integer: empty
     };
     for (auto &c : cases) {
         body_job j;

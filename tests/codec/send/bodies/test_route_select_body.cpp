@@ -77,7 +77,6 @@ TEST(RouteSelectBody, RefusedForms)
         {"kind 32 without its octet", [](rt_sel_record &r) { r.code_kind = 32; }, C_BADPMATCH},
         {"text with selector 2", [](rt_sel_record &r) { r.text = text5; r.text_selector = 2; }, C_BADPMATCH},
         {"user data without octets", [](rt_sel_record &r) { r.user_data = {2, 0x04, nullptr}; }, C_BADPMATCH},
-        {"party octets claimed, none given", [](rt_sel_record &r) { r.party = {nullptr, 2, 0}; }, C_BADPMATCH},
         {"party of six octets", [](rt_sel_record &r) { r.party = {two_octets, 6, 0}; }, C_BADPMATCH},
     };
     for (auto &c : cases) {

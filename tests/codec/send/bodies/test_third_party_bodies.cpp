@@ -29,7 +29,6 @@ TEST(ThirdPartyBodies, Merge)
          {0x10, 0x04, 0x11, 0x22, 0x33, 0x44, 0x10, 0x02, 0x55, 0x66, 0x96, 0x4A, 0x01, 0x81}},
         {7, {}, 1, C_BADVALUE, {}},
         {OTHER, {}, -1, C_BADVALUE, {}},
-        {3, {nullptr, 2, 9}, 0, C_BADPMATCH, {}},  // octets claimed, none given
     };
     for (auto &c : cases) {
         body_job j(c.pending);
