@@ -61,6 +61,10 @@ constexpr send_type text_first(send_type t, uint32_t at)
     return t;
 }
 
+// C_EN_REQ's minimum: the header and the selector, without the pointer
+// behind them (and its padding in the native build).
+constexpr uint32_t EN_REQ_SELECTOR_END = offsetof(en_req_record, selector) + sizeof(int32_t);
+
 // Minimum lengths larger than the request record itself.
 constexpr uint32_t CAP72_MIN = 2108;
 constexpr uint32_t CAP73_MIN = 2072;
@@ -94,7 +98,7 @@ constexpr send_row send_table[] = {
     row(C_3PSH, CL_OPEN, encoded(C_REQUEST, 44, 0x85, HEADER, encode_3pr)),
     abort_row(C_ABORT, cause(C_REQUEST, 69, 0xBE, ABORT, ABORT_CAUSE, CTL + ABORT)),
     row(C_EN_CAN, CL_OPEN, plain(C_REQUEST, 47, 0x94)),
-    row(C_EN_REQ, CL_NEW, encoded(C_REQUEST, 51, 0x8A, offsetof(en_req_record, text), encode_en_req)),
+    row(C_EN_REQ, CL_NEW, encoded(C_REQUEST, 51, 0x8A, EN_REQ_SELECTOR_END, encode_en_req)),
     row(C_HB_CONF, CL_OPEN, no_data(54, CTL + HEADER), cause(C_NEG_ACK, 56, 0xB3, NAK, NAK_CAUSE, CTL + NAK)),
     row(C_HB_REQ, CL_NEW, plain(C_REQUEST, 55, 0xB3)),
     // the body makes the association wait for the feature it asks for
