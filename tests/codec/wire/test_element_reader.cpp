@@ -149,6 +149,56 @@ TEST(IeReader, Items)
     }
 }
 
+// Every item code of element 0x49 read as an integer or as a text, by the
+// list of integer items: 6, 7, 16, 17, 24, 28 to 42 and 46 to 59.
+TEST(IeReader, ItemCodeTable)
+{
+    std::vector<bool> integer(128, false);
+    for (int code : {6, 7, 16, 17, 24})
+        integer[static_cast<size_t>(code)] = true;
+    for (int code = 28; code <= 42; ++code)
+        integer[static_cast<size_t>(code)] = true;
+    for (int code = 46; code <= 59; ++code)
+        integer[static_cast<size_t>(code)] = true;
+    for (int code = 0; code < 128; ++code) {
+        // the value octets 0x02 0x83: the integer 259, or a two-octet text
+        reader r({0x49, 0x03, static_cast<uint8_t>(0x80 | code), 0x02, 0x83});
+        ie_item it{};
+        ASSERT_EQ(r.read(0x49, 0, &it), 0) << code;
+        EXPECT_EQ(it.code, code);
+        EXPECT_EQ(it.length, 2) << code;
+        if (integer[static_cast<size_t>(code)]) {
+            EXPECT_EQ(it.value.value, code == 30 ? UBIX_ABSENT : 259) << code;  // item 30 maps its values
+            EXPECT_EQ(r.used(), 0) << code;
+        } else {
+            // item 25 keeps bit 7 of its last octet and clears the one before
+            EXPECT_EQ(text(it.value.text), code == 25 ? "\x02\x83" : "\x02\x03") << code;
+            EXPECT_EQ(r.used(), 3) << code;
+        }
+    }
+}
+
+// The event_kind of every event type in element 0x47 (bits 0 to 6).
+TEST(IeReader, EventTypeTable)
+{
+    const struct { int type, kind; } listed[] = {
+        {1, 0},   {2, 7},   {4, 4},   {6, 13},  {7, 3},   {8, 5},   {11, 1},  {12, 6},  {14, 21},
+        {15, 14}, {17, 11}, {18, 8},  {19, 10}, {21, 9},  {22, 2},  {23, 15}, {24, 16}, {25, 17},
+        {27, 19}, {29, 22}, {33, 45}, {34, 47}, {35, 46}, {37, 48}, {38, 49}, {41, 25}, {42, 26},
+    };
+    std::vector<int32_t> kind(128, 20);  // every type not listed
+    for (const auto &e : listed)
+        kind[static_cast<size_t>(e.type)] = e.kind;
+    for (int type = 0; type < 128; ++type) {
+        for (int high : {0x80, 0x00}) {
+            reader r({0x47, 0x01, static_cast<uint8_t>(high | type)});
+            ie_word w{-1};
+            ASSERT_EQ(r.read(0x47, 0, &w), 0) << type;
+            EXPECT_EQ(w.value, kind[static_cast<size_t>(type)]) << type << "/" << high;
+        }
+    }
+}
+
 TEST(IeReader, ItemWithoutValue)
 {
     ie_item it{};
