@@ -1,7 +1,6 @@
 #include "codec/receive/malformed.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "codec/send/framing.h"
 #include "codec/wire/decoder_heap.h"
@@ -19,12 +18,10 @@ constexpr int32_t ABORT_OP = 0xBE;
 
 int rcv_malformed(const cluster *c, void *buf, void *buf_end)
 {
-    auto *b = static_cast<uint8_t *>(buf);
+    // Only the abort record's own words are written: what the decoder wrote
+    // before it gave up stays behind them, and a buffer too short for the
+    // record keeps everything the call wrote.
     const std::size_t room = octets_between(buf, buf_end);
-    // Whatever a decoder wrote behind the header before it gave up is
-    // cleared: every field of the abort record but its own reads 0.
-    if (room > sizeof(cap_record))
-        std::memset(b + sizeof(cap_record), 0, room - sizeof(cap_record));
     put_i32(buf, offsetof(cap_record, capability), C_ABORT);
     put_i32(buf, offsetof(cap_record, primitive_type), C_REQUEST);
     if (room < sizeof(abort_record))

@@ -11,9 +11,9 @@
     unwind(C_BADPMATCH);
 }
 
-// A malformed message from the switch: the caller's buffer is cleared behind
-// the header and the record becomes the abort_record
-// {C_ABORT, C_REQUEST, sao_id as written, 164, cause 6}; given the
+// A malformed message from the switch: the record becomes the abort_record
+// {C_ABORT, C_REQUEST, sao_id as written, 164, cause 6}, and what the
+// decoder wrote behind its 24 octets stays there; given the
 // association (c), the association is also aborted toward the switch with
 // cause 6 and released. Returns the record's length; unwinds C_BADLNG,
 // sending nothing, when the buffer cannot hold it, and with the code of a

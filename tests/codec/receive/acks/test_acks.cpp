@@ -237,6 +237,29 @@ TEST(Acks, MalformedMessagesBecomeTheAbortRecord)
     }
 }
 
+TEST(Acks, MalformedKeepsWhatWasDecodedBeforeIt)
+{
+    // the number is decoded before the missing call identity is noticed:
+    // its pointer, type, plan and text stay behind the abort record
+    const bytes d = data_part({number(0x0c, "77", 0xA3)});
+    const direct_record g = direct_decode(rcv_3pmc_conf, d, 2200);
+    ASSERT_EQ(g.code, 0);
+    EXPECT_EQ(g.n, 24);
+    EXPECT_EQ(g.words(6), abort_words);
+    const auto &r = g.as<c3pmc_conf_record>();
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(r.number.digits), heap_start(g, sizeof r));
+    EXPECT_EQ(g.text(r.number.digits), "77");
+    EXPECT_EQ(r.number.type, 2);
+    EXPECT_EQ(r.number.plan, 3);
+
+    // too short for the abort record: C_BADLNG, and the status word that
+    // the driver wrote at 16 is still there
+    const int32_t absent = UBIX_ABSENT;
+    const direct_record s = direct_decode(rcv_cap85_conf, data_part({item(48, 5)}), 20, &absent);
+    EXPECT_EQ(s.code, C_BADLNG);
+    EXPECT_EQ(s.words(5), (words{C_ABORT, C_REQUEST, DIRECT_SAO, 0, UBIX_ABSENT}));
+}
+
 TEST(Acks, MalformedInABufferPastTwoGibibytes)
 {
     in_big_buffer(rcv_3pce, data_part({cause(0x11)}), [](const uint8_t *buf, std::size_t, int n) {
