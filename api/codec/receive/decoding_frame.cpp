@@ -81,6 +81,13 @@ ie_value frame_value(decode_frame &f, int id, int code, bool required)
     return v;
 }
 
+int32_t item_word(const ie_item &it)
+{
+    if (it.code == UBIX_ABSENT)
+        return 0;
+    return ie_item_bare(it) ? UBIX_ABSENT : it.value.value;
+}
+
 void frame_list(decode_frame &f, int id, const list_row *rows)
 {
     if (read_ie_list(id, rows, &f.cur, f.data_end, &f.heap, f.buf_end) != 0)

@@ -55,6 +55,13 @@ void frame_read(decode_frame &f, int id, bool required, void *out);
 // (UBIX_ABSENT for 0x46, a null text for 0x49 and 0x54).
 ie_value frame_value(decode_frame &f, int id, int code, bool required);
 
+// The int32 value word of an item element read into a cleared ie_item: the
+// integer of an integer item, 0x80000000 for a bare element (ie_item_bare)
+// whatever its item's kind, 0 for item 19 without value octets or for an
+// absent element. A text item with value octets has a pointer there: the
+// caller reads it as a text.
+int32_t item_word(const ie_item &it);
+
 // read_ie_list of element id (0x49 or 0x54) at the cursor into the rows;
 // a failure unwinds C_BADPMATCH.
 void frame_list(decode_frame &f, int id, const list_row *rows);

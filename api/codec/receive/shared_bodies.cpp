@@ -109,12 +109,14 @@ void read_code_entry_body(decode_frame &f, code_entry_body *b)
 
 void read_item_choice_rows(decode_frame &f, item_choice_body *b, item_choice_scratch &sc)
 {
+    // Items 1 and 12 decide the choice by being there, value octets or not.
+    constexpr int32_t DECIDING_TEXT = LIST_TEXT | LIST_KEEP_EMPTY;
     const list_row rows[] = {
-        {1, &sc.item1, LIST_TEXT},    {12, &b->item12_text, LIST_TEXT}, {40, &sc.item40, LIST_INT},
-        {41, &b->item41, LIST_INT},   {46, &sc.item46, LIST_INT},       {49, &b->item49, LIST_INT},
-        {50, &b->item50, LIST_INT},   {51, &b->item51, LIST_INT},       {52, &b->item52, LIST_INT},
-        {53, &b->item53, LIST_INT},   {54, &sc.item54, LIST_INT},       {55, &sc.item55, LIST_INT},
-        {56, &sc.item56, LIST_INT},   {0, nullptr, 0},
+        {1, &sc.item1, DECIDING_TEXT}, {12, &b->item12_text, DECIDING_TEXT}, {40, &sc.item40, LIST_INT},
+        {41, &b->item41, LIST_INT},    {46, &sc.item46, LIST_INT},           {49, &b->item49, LIST_INT},
+        {50, &b->item50, LIST_INT},    {51, &b->item51, LIST_INT},           {52, &b->item52, LIST_INT},
+        {53, &b->item53, LIST_INT},    {54, &sc.item54, LIST_INT},           {55, &sc.item55, LIST_INT},
+        {56, &sc.item56, LIST_INT},    {0, nullptr, 0},
     };
     frame_list(f, IE_ITEM, rows);
 }
@@ -179,7 +181,7 @@ int32_t lowest_flag(int f)
 void read_selection_body(decode_frame &f, const selection_fields &d)
 {
     const list_row rows[] = {
-        {3, d.item3_text, LIST_TEXT},
+        {3, d.item3_text, LIST_TEXT | LIST_KEEP_EMPTY},  // decides by being there
         {19, d.item19_text, LIST_TEXT},
         {56, d.item56, LIST_INT},
         {59, d.item59, LIST_INT},

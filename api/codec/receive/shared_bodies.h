@@ -44,7 +44,8 @@ struct item_choice_scratch {
 };
 
 // Reads the list of elements 0x49 that an item choice comes from: items 12,
-// 41 and 49 to 53 into b, items 1, 40, 46 and 54 to 56 into sc.
+// 41 and 49 to 53 into b, items 1, 40, 46 and 54 to 56 into sc. An item 1
+// or 12 without value octets is present: it gets an empty text in the heap.
 void read_item_choice_rows(decode_frame &f, item_choice_body *b, item_choice_scratch &sc);
 
 // Builds b->choice from sc: by item 1 (tag 0) when it is present, else by
@@ -72,7 +73,8 @@ struct selection_fields {
 // bits set, the selection is 0 and the list's values are withdrawn (texts
 // null, integers UBIX_ABSENT; their copies stay on the heap). Unwinds
 // C_BADPMATCH for another code, a selection by bits 4 to 6 alone, or a
-// selection without item 3 or with item 59 missing or 0.
+// selection without item 3 or with item 59 missing or 0. An item 3 without
+// value octets is present: it gets an empty text in the heap.
 void read_selection_body(decode_frame &f, const selection_fields &d);
 
 // Copies the display text `text` as 16-bit characters to the heap, at the

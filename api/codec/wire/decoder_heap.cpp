@@ -17,3 +17,10 @@ uint8_t *heap_claim(uint8_t **heap, const uint8_t *buf_end, uint64_t n, std::siz
     *heap = at + static_cast<std::size_t>(n);
     return at;
 }
+
+char *heap_empty_text(uint8_t **heap, const uint8_t *buf_end)
+{
+    uint8_t *at = heap_claim(heap, buf_end, 1);
+    *at = 0;
+    return reinterpret_cast<char *>(at);
+}

@@ -22,3 +22,8 @@ void heap_need(const uint8_t *heap, const uint8_t *buf_end, uint64_t n);
 // moves *heap past them; unwinds C_BADLNG, claiming nothing, when the
 // padding and the n octets would pass buf_end.
 uint8_t *heap_claim(uint8_t **heap, const uint8_t *buf_end, uint64_t n, std::size_t align = 1);
+
+// An empty text claimed in the heap: one zero octet. It stands for a text
+// that is present without characters, so that its pointer lies in the
+// caller's buffer like every other; unwinds C_BADLNG when it does not fit.
+char *heap_empty_text(uint8_t **heap, const uint8_t *buf_end);

@@ -298,18 +298,13 @@ int octet_absent(void *out)
 }
 
 // ---- item: 0x49, 0x52 ----
-bool integer_item(int code)
-{
-    return code == 6 || code == 7 || code == 16 || code == 17 || code == 24 || (code >= 28 && code <= 42) ||
-           (code >= 46 && code <= 59);
-}
 int item(const ie_contents &e, int, void *out, uint8_t **heap, const uint8_t *buf_end)
 {
     if (!(e.o[0] & 0x80))
         return 1;
     auto *r = as<ie_item>(out);
     const int code = e.o[0] & 0x7F;
-    const bool is_int = e.id == IE_ITEM && integer_item(code);
+    const bool is_int = e.id == IE_ITEM && ie_integer_item(code);
     r->code = code;
     r->length = e.len - 1;
     if (e.len == 1) {
@@ -452,6 +447,17 @@ const ie_layout layouts[] = {
 };
 
 } // namespace
+
+bool ie_integer_item(int code)
+{
+    return code == 6 || code == 7 || code == 16 || code == 17 || code == 24 || (code >= 28 && code <= 42) ||
+           (code >= 46 && code <= 59);
+}
+
+bool ie_item_bare(const ie_item &it)
+{
+    return it.code != ABSENT && it.length == 0 && it.code != 19;
+}
 
 const ie_layout *find_ie_layout(int id)
 {

@@ -1,5 +1,6 @@
 #include "codec/wire/element_reader.h"
 
+#include "codec/wire/decoder_heap.h"
 #include "codec/wire/element_ids.h"
 #include "codec/wire/element_layouts.h"
 
@@ -96,11 +97,14 @@ int read_ie_list(int id, const list_row *rows, const uint8_t **cursor, const uin
     if (next() != 0)
         return 1;
     for (const list_row *r = rows; r->dest != nullptr; ++r) {
-        if (r->kind != LIST_INT && r->kind != LIST_TEXT)
+        const int32_t kind = r->kind & ~LIST_KEEP_EMPTY;
+        if (kind != LIST_INT && kind != LIST_TEXT)
             return 1;
         const bool match = r->item == cur.code;
-        if (r->kind == LIST_INT)
+        if (kind == LIST_INT)
             *static_cast<int32_t *>(r->dest) = match ? cur.value.value : 0;
+        else if (match && (r->kind & LIST_KEEP_EMPTY) && ie_item_bare(cur))
+            *static_cast<char **>(r->dest) = heap_empty_text(heap, buf_end);
         else
             *static_cast<char **>(r->dest) = match ? cur.value.text : nullptr;
         if (match && next() != 0)

@@ -40,8 +40,20 @@ bool get_ext_short(const uint8_t **p, const uint8_t *end, int32_t *value);
 int read_ie(int id, int flags, const uint8_t **cursor, const uint8_t *data_end, void *out, uint8_t **heap,
             const uint8_t *buf_end);
 
-// One destination of read_ie_list.
-enum : int32_t { LIST_INT = 1, LIST_TEXT = 2 };
+// Whether element 0x49 carries item `code` as an integer (else as a text).
+bool ie_integer_item(int code);
+
+// Whether an item element read into `it` stands without value octets with
+// the value word 0x80000000: any item but 19, which keeps its word. The
+// element is there; a text item among them reads as a null text all the
+// same.
+bool ie_item_bare(const ie_item &it);
+
+// One destination of read_ie_list: its kind, LIST_INT or LIST_TEXT. A text
+// row may add LIST_KEEP_EMPTY: matched by a bare element (ie_item_bare),
+// which is there all the same, it receives an empty text in the heap where
+// a plain text row receives a null text.
+enum : int32_t { LIST_INT = 1, LIST_TEXT = 2, LIST_KEEP_EMPTY = 0x100 };
 struct list_row {
     int32_t item;  // item code
     void *dest;    // LIST_INT: an int32_t; LIST_TEXT: a char *; null ends the table
@@ -52,6 +64,7 @@ struct list_row {
 // order: a row whose item is the current element's receives its value and
 // the next element is read; any other row receives 0 (null). The list reads
 // one element ahead. 0, or 1 on a malformed element or a row of an unknown
-// kind (rows before it are stored).
+// kind (rows before it are stored). An empty text of a LIST_KEEP_EMPTY row
+// that does not fit unwinds C_BADLNG.
 int read_ie_list(int id, const list_row *rows, const uint8_t **cursor, const uint8_t *data_end, uint8_t **heap,
                  const uint8_t *buf_end);

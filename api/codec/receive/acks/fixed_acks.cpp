@@ -60,9 +60,9 @@ int cap73(decode_frame &f)
     return frame_result(f);
 }
 
-// The value of the first element 0x49, whatever its item; 0 without one.
-// The record has no heap and no room for a text: a text item's text is
-// read into scratch room of its own and its value is 0.
+// The value word of the first element 0x49, whatever its item; 0 without
+// one. The record has no heap and no room for a text: a text item's text
+// is read into scratch room of its own and its value is 0.
 int rf_conf(decode_frame &f)
 {
     auto *r = frame_record<rf_conf_record>(f);
@@ -73,8 +73,7 @@ int rf_conf(decode_frame &f)
     text_room.buf_end = scratch + sizeof scratch;
     ie_item it{};
     frame_read(text_room, IE_ITEM, OPTIONAL, &it);
-    const bool integer = it.code != UBIX_ABSENT && text_room.heap == scratch && it.length > 0;
-    r->value = integer ? it.value.value : 0;
+    r->value = text_room.heap == scratch ? item_word(it) : 0;
     return frame_result(f);
 }
 

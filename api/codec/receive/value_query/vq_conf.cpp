@@ -8,6 +8,7 @@
 #include "codec/receive/shared_bodies.h"
 #include "codec/receive/value_query/conf_lists.h"
 #include "codec/receive/value_query/query_reads.h"
+#include "codec/wire/decoder_heap.h"
 #include "codec/wire/element_ids.h"
 #include "core/call_frame.h"
 
@@ -88,7 +89,7 @@ int conf3(decode_frame &f)
     it = item(f, OPTIONAL);
     if (f.heap != heap)
         malformed();
-    r->item29 = it.value.value;
+    r->item29 = item_word(it);
     return sizeof *r;
 }
 
@@ -204,9 +205,20 @@ int conf10(decode_frame &f)
         r->value = it.value;
     } else if (it.code == 17) {
         const ie_item next = item(f, OPTIONAL);
-        r->value = next.value;
-        r->second_code = next.value.text != nullptr ? next.code : 0;
         r->item17 = it.value.value;
+        if (ie_item_bare(next)) {
+            // There without value octets: its item counts. Its value word
+            // would be 0x80000000, which a text item cannot hold as a
+            // pointer into the buffer: it gets an empty text there.
+            r->second_code = next.code;
+            if (ie_integer_item(next.code))
+                r->value.value = UBIX_ABSENT;
+            else
+                r->value.text = heap_empty_text(&f.heap, f.buf_end);
+        } else {
+            r->value = next.value;
+            r->second_code = next.value.text != nullptr ? next.code : 0;
+        }
     }
     return fixed_length(f, CONF10_LENGTH);
 }

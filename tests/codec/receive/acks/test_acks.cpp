@@ -311,6 +311,10 @@ TEST(Acks, RouteFeatureConfirmation)
         {"no element 0x49", data_part({}), 0},
         {"an integer item", data_part({item(48, 5), item(48, 6)}), 5},
         {"a text item", data_part({text_item(1, "abc")}), 0},
+        // an element without value octets holds 0x80000000, item 19 0
+        {"an integer item without value octets", bytes{0x02, 0x01, 0xB6, 0x40, 0x03, 0x49, 0x01, 0x86}, UBIX_ABSENT},
+        {"a text item without value octets", data_part({element(0x49, {0x81})}), UBIX_ABSENT},
+        {"item 19 without value octets", data_part({element(0x49, {0x93})}), 0},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);

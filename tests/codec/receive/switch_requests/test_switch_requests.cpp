@@ -235,3 +235,31 @@ TEST(SwitchRequests, Capability81ChoiceByItems55And56)
     EXPECT_EQ(c.u.by_items55_56.reserved, 0);
     EXPECT_EQ(g.as<cap81_record>().data57.discriminator, UBIX_ABSENT);
 }
+
+TEST(SwitchRequests, Capability81ItemsWithoutValueOctetsArePresent)
+{
+    // an item-12 element without value octets is there: the record holds
+    // an empty text in its heap for it, behind the one call identity octet
+    const bytes by55 = data_part({call_id({7}), bytes{0x49, 0x01, 0x8C}, item(55, 55), item(56, 56)});
+    direct_record g;
+    ASSERT_TRUE(decode_exactly(rcv_cap81, by55, &g));
+    const auto &r = g.as<cap81_record>();
+    EXPECT_EQ(g.n, static_cast<int>(sizeof(cap81_record)) + 2);
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(r.body.item12_text), g.mem.get() + sizeof(cap81_record) + 1);
+    EXPECT_EQ(g.text(r.body.item12_text), "");
+    EXPECT_EQ(r.body.choice.tag, 1);
+    EXPECT_EQ(r.body.choice.u.by_items55_56.item55, 55);
+    EXPECT_EQ(r.body.choice.u.by_items55_56.item56, 56);
+    EXPECT_EQ(r.body.choice.u.by_items55_56.item54, 0);
+    EXPECT_EQ(r.body.choice.u.by_items55_56.reserved, 0);
+
+    // an item 1 without value octets chooses by item 1
+    const bytes by1 = data_part({call_id({7}), element(0x49, {0x81}), text_item(12, "T"), item(40, 9)});
+    ASSERT_TRUE(decode_exactly(rcv_cap81, by1, &g));
+    const item_choice &c = g.as<cap81_record>().body.choice;
+    EXPECT_EQ(c.tag, 0);
+    EXPECT_EQ(g.text(c.u.by_item1.item1_text), "");
+    EXPECT_EQ(c.u.by_item1.item40, 9);
+    EXPECT_EQ(c.u.by_item1.item46_bit0, UBIX_ABSENT);
+    EXPECT_EQ(g.text(g.as<cap81_record>().body.item12_text), "T");
+}

@@ -181,6 +181,17 @@ TEST(ValueQueryConf, Items3And4)
          fields3({2, 1, 0, 0, 0})},
         {"a text as the last word", 3, vq_data({item(6, 1), item(7, 2), item(24, 3), item(28, 4), text_item(5, "t")}),
          40, 24, malformed},
+        // the last word is the element's value word: 0x80000000 without
+        // value octets, whatever the item's kind; 0 for item 19
+        {"an integer item without value octets as the last word", 3,
+         vq_data({item(6, 1), item(7, 2), item(24, 3), item(28, 4), element(0x49, {0x86})}), 40, 40,
+         fields3({2, 1, 3, 4, UBIX_ABSENT})},
+        {"a text item without value octets as the last word", 3,
+         vq_data({item(6, 1), item(7, 2), item(24, 3), item(28, 4), element(0x49, {0x85})}), 40, 40,
+         fields3({2, 1, 3, 4, UBIX_ABSENT})},
+        {"item 19 without value octets as the last word", 3,
+         vq_data({item(6, 1), item(7, 2), item(24, 3), item(28, 4), element(0x49, {0x93})}), 40, 40,
+         fields3({2, 1, 3, 4, 0})},
         {"7 before 6", 3, vq_data({item(7, 70), item(6, 60)}), 40, 24, malformed},
         {"item 4 with item 30 of 0", 4, vq_data({item(7, 70), item(30, 0)}), 28, 28,
          [](const vq_decoded &r) {
@@ -254,6 +265,29 @@ TEST(ValueQueryConf, Items10To16)
              EXPECT_STREQ(v.value.text, "x");
          }},
         {"item 10, item 17 alone", 10, vq_data({item(17, 5)}), 2084, 2084,
+         [](const vq_decoded &r) {
+             EXPECT_EQ(r.as<vq_conf10_record>().second_code, 0);
+             EXPECT_EQ(r.as<vq_conf10_record>().value.text, nullptr);
+         }},
+        // the second element is there without value octets: its item
+        // counts; a text item's value is an empty text in the heap
+        {"item 10, item 17 and an item 3 without value octets", 10, vq_data({item(17, 5), element(0x49, {0x83})}),
+         2084, 2084,
+         [](const vq_decoded &r) {
+             const auto &v = r.as<vq_conf10_record>();
+             EXPECT_EQ(v.item17, 5);
+             EXPECT_EQ(v.second_code, 3);
+             EXPECT_EQ(reinterpret_cast<const uint8_t *>(v.value.text), r.mem.data() + sizeof(vq_conf10_record));
+             EXPECT_STREQ(v.value.text, "");
+         }},
+        {"item 10, item 17 and an item 6 without value octets", 10, vq_data({item(17, 5), element(0x49, {0x86})}),
+         2084, 2084,
+         [](const vq_decoded &r) {
+             EXPECT_EQ(r.as<vq_conf10_record>().second_code, 6);
+             EXPECT_EQ(r.as<vq_conf10_record>().value.value, UBIX_ABSENT);
+         }},
+        {"item 10, item 17 and an item 19 without value octets", 10, vq_data({item(17, 5), element(0x49, {0x93})}),
+         2084, 2084,
          [](const vq_decoded &r) {
              EXPECT_EQ(r.as<vq_conf10_record>().second_code, 0);
              EXPECT_EQ(r.as<vq_conf10_record>().value.text, nullptr);
@@ -469,6 +503,15 @@ TEST(ValueQueryConf, Item23Selections)
              EXPECT_EQ(v.item59, UBIX_ABSENT);
          }},
         {"bits 4 to 6 alone", 23, vq_data({list, code_octet(33, 0xF0)}), 2100, 24, malformed},
+        {"item 3 without value octets", 23, vq_data({element(0x49, {0x83}), item(59, 2), code_octet(33, 0x81)}),
+         2100, 2100,
+         [](const vq_decoded &r) {
+             const auto &v = r.as<vq_conf23_record>();
+             EXPECT_EQ(v.selection, 1);
+             EXPECT_TRUE(r.inside(v.item3_text));
+             EXPECT_STREQ(v.item3_text, "");
+             EXPECT_EQ(v.item59, 2);
+         }},
         {"without item 3", 23, vq_data({item(59, 2), code_octet(33, 0x81)}), 2100, 24, malformed},
         {"code 32", 23, vq_data({list, code_octet(32, 0x81)}), 2100, 24, malformed},
     });
