@@ -10,11 +10,12 @@
 int32_t count_run(const uint8_t *p, const uint8_t *end, uint8_t id)
 {
     int32_t n = 0;
-    int len = 0;
-    int hl = 0;
-    while (p < end && *p == id && ie_header(p, end, &len, &hl)) {
-        p += hl + len;
+    while (end - p >= 2 && *p == id) {
         ++n;
+        const long step = 2L + p[1];
+        if (step >= end - p)
+            break;
+        p += step;
     }
     return n;
 }

@@ -9,9 +9,11 @@
 #include "codec/receive/decoding_frame.h"
 #include "core/records.h"
 
-// The number of consecutive elements id from p on (each stepped over by its
-// header), stopping at the first other identifier or at a header that passes
-// end.
+// The number of consecutive elements id (an id with a one-octet length)
+// from p on, each stepped over by its identifier, length and contents. An
+// element whose identifier and length octet lie before end counts even when
+// its contents run past end: reading it then fails. The count never steps
+// past end.
 int32_t count_run(const uint8_t *p, const uint8_t *end, uint8_t id);
 
 // size octets claimed in the heap at the alignment align; unwinds

@@ -81,23 +81,25 @@ int value_list(decode_frame &f, const cluster *c)
     }
 }
 
-// True when the element at p is an element 0x49 of item `code`.
+// True when an element 0x49 of item `code` begins at p: its identifier,
+// its length and its first contents octet, the item, lie before end. Its
+// further contents may run past end; reading it then fails.
 bool item_at(const uint8_t *p, const uint8_t *end, int32_t code)
 {
-    int len = 0;
-    int hl = 0;
-    return p < end && *p == IE_ITEM && ie_header(p, end, &len, &hl) && len >= 1 && (p[hl] & 0x7F) == code;
+    return end - p >= 3 && p[0] == IE_ITEM && p[1] >= 1 && (p[2] & 0x7F) == code;
 }
 
-// The number of consecutive elements 0x49 of item `code` from p on.
+// The number of consecutive elements 0x49 of item `code` from p on, as
+// item_at finds them; the count never steps past end.
 int32_t count_items(const uint8_t *p, const uint8_t *end, int32_t code)
 {
     int32_t n = 0;
-    int len = 0;
-    int hl = 0;
-    while (item_at(p, end, code) && ie_header(p, end, &len, &hl)) {
-        p += hl + len;
+    while (item_at(p, end, code)) {
         ++n;
+        const long step = 2L + p[1];
+        if (step >= end - p)
+            break;
+        p += step;
     }
     return n;
 }

@@ -173,6 +173,12 @@ TEST(ValueQueryServer, UnreadableResponsesAbortTheirAssociation)
         {"an item list without item 19 for every entry",
          vq_data({shift(), text_item(3, "a"), text_item(3, "b"), text_item(19, "x"), item(46, 1)})},
         {"a value element that is not one", vq_data({shift(), element(0x52, {0x01})})},
+        // the last element of a run is counted when its identifier and
+        // length octet are inside the data part; reading it fails
+        {"a call identity list whose last element runs past the end",
+         vq_data({cat({element(0x10, {1, 2}), {0x10, 0x05, 0x03}})})},
+        {"an item list whose last item 3 runs past the end",
+         vq_data({shift(), text_item(3, "a"), bytes{0x49, 0x05, 0x83}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

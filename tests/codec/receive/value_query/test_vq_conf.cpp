@@ -244,6 +244,19 @@ TEST(ValueQueryConf, Items8And9FillFromTheLastEntry)
     EXPECT_TRUE(conf(9, vq_data({number(0x0c, "1"), number(0x0c, "2"), party(1)}), 200).is_malformed());
 }
 
+TEST(ValueQueryConf, Items8And9CountAnElementThatRunsPastTheEnd)
+{
+    // an element whose identifier and length octet are inside the data part
+    // counts; reading it then makes the message malformed
+    run({
+        {"item 9, a lone number cut by the end", 9, vq_data({bytes{0x0c, 0x05, 0x81}}), 200, 24, malformed},
+        {"item 8, a lone call identity cut by the end", 8, vq_data({bytes{0x10, 0x05, 0x03}}), 200, 24, malformed},
+        // an identifier alone at the end has no length: it is not counted
+        {"item 9, an identifier alone at the end", 9, vq_data({bytes{0x0c}}), 200, sizeof(vq_conf9_record),
+         [](const vq_decoded &r) { EXPECT_EQ(r.as<vq_conf9_record>().count, 0); }},
+    });
+}
+
 TEST(ValueQueryConf, Items10To16)
 {
     run({
