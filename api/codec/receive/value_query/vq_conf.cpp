@@ -130,10 +130,11 @@ int conf12(decode_frame &f)
 }
 
 // Item 17: a number written as decimal digits, the last of them with bit 7
-// set, and a text. Every digit before the last is folded as a decimal
-// digit; the last one is added without moving the number up a place (the
-// switch's closing digit). The sum runs on 32 unsigned bits, so a long run
-// of digits cannot overflow.
+// set, and a text. Every digit octet counts as its low seven bits less
+// 0x30, whatever its value: every one before the last is folded as a
+// decimal digit; the last one is added without moving the number up a
+// place (the switch's closing octet). The sum runs on 32 unsigned bits, so
+// neither a long run of digits nor an octet below '0' can overflow.
 int conf17(decode_frame &f)
 {
     auto *r = frame_record<vq_conf17_record>(f);
@@ -147,14 +148,12 @@ int conf17(decode_frame &f)
     for (;; ++i) {
         if (i == n)
             malformed();  // the digits do not end inside the element
-        const int digit = (e.octets[i] & 0x7F) - '0';
-        if (digit < 0 || digit > 9)
-            malformed();
+        const uint32_t digit = (e.octets[i] & 0x7Fu) - 0x30u;
         if (e.octets[i] & 0x80) {
-            number += static_cast<uint32_t>(digit);
+            number += digit;
             break;
         }
-        number = number * 10u + static_cast<uint32_t>(digit);
+        number = number * 10u + digit;
     }
     const int k = n - (i + 1);
     if (k >= static_cast<int>(sizeof r->text))

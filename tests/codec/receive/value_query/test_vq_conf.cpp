@@ -374,7 +374,12 @@ TEST(ValueQueryConf, Item17NumberAndText)
         {"64 octets of text", 17, vq_data({inline96(digits_text("1", t64))}), 88, 24, malformed},
         {"digits that do not end", 17, vq_data({inline96({'1', '2'})}), 88, 24, malformed},
         {"no digits", 17, vq_data({element(0x05, {0xE0})}), 88, 24, malformed},
-        {"a letter among the digits", 17, vq_data({inline96(digits_text("1a2", "t"))}), 88, 24, malformed},
+        // every digit octet is folded by the same rule, whatever its value:
+        // its low seven bits less 0x30, on 32 unsigned bits
+        {"a closing octet that is not a digit", 17, bytes{0x02, 0x01, 0x8C, 0x40, 0x07, 0x05, 0x05, 0xE0, 0x31, 0x32, 0xBF, 0x78},
+         88, 88, number_text(27, "x")},
+        {"a letter among the digits", 17, vq_data({inline96(digits_text("1a2", "t"))}), 88, 88, number_text(61, "t")},
+        {"an octet below '0' wraps", 17, vq_data({inline96(ended("1 5"))}), 88, 88, number_text(-1, "")},
         {"code 95", 17, vq_data({element(0x05, cat({{0xDF}, ended("1")}))}), 88, 24, malformed},
         {"many digits wrap without fault", 17, vq_data({inline96(ended(std::string(40, '9')))}), 88, 88, nullptr},
     });
