@@ -107,3 +107,61 @@ TEST(AcksServer, MalformedRequestWithoutTheAssociationSendsNothing)
     EXPECT_EQ(t.lines()[2], "h");
     EXPECT_TRUE(t.srv.failures().empty());
 }
+
+TEST(AcksServer, ThreePartyEndAndRouteFeatureConfirmationFreeTheirAssociation)
+{
+    // rows 23 (C_3PCE) and 57 (C_RF_CONF): the association is freed after a
+    // decoded record and after a malformed one, and nothing goes to the
+    // switch; a good message on another association behind each is read
+    const struct {
+        int primitive;
+        int32_t capability;
+        int32_t type;
+        bytes good;
+        int good_n;
+        int32_t word16;  // of the good record
+        bytes bad;
+    } rows[] = {
+        {23, C_3PCE, C_REQUEST, data_part({cause(0x11), call_id({1})}), static_cast<int>(sizeof(c3pce_record)) + 1, 15,
+         data_part({cause(0x11)})},
+        {57, C_RF_CONF, C_POS_ACK, data_part({item(48, 5)}), 20, 5, data_part({element(0x49, {0x30, 0x81})})},
+    };
+    constexpr int OTHER_ASEID = 32;
+    constexpr int32_t OTHER_SAO = 8;
+    for (const auto &row : rows)
+        for (bool malformed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.primitive << (malformed ? " malformed" : " decoded"));
+            script s;
+            s.open_exchange()
+                .send(report(malformed ? row.bad : row.good, row.primitive))
+                .send(g_line(row.primitive, OTHER_ASEID, row.good))
+                .expect("h");
+            rcv_server t(s);
+            ASSERT_EQ(t.oc.rc, 0);
+            t.add_cluster(REPORT_SAO, REPORT_ASEID);
+            t.add_cluster(OTHER_SAO, OTHER_ASEID);
+            std::vector<int32_t> w;
+            if (malformed) {
+                ASSERT_EQ(t.rcv(512, &w), 24) << code();
+                EXPECT_EQ(std::vector<int32_t>(w.begin(), w.begin() + 6),
+                          (std::vector<int32_t>{C_ABORT, C_REQUEST, REPORT_SAO, 0, 164, 6}));
+            } else {
+                ASSERT_EQ(t.rcv(512, &w), row.good_n) << code();
+                EXPECT_EQ(std::vector<int32_t>(w.begin(), w.begin() + 5),
+                          (std::vector<int32_t>{row.capability, row.type, REPORT_SAO, 0, row.word16}));
+            }
+            EXPECT_EQ(t.by_aseid(REPORT_ASEID), nullptr);
+            ASSERT_NE(t.by_aseid(OTHER_ASEID), nullptr);
+
+            ASSERT_EQ(t.rcv(512, &w), row.good_n) << code();
+            EXPECT_EQ(std::vector<int32_t>(w.begin(), w.begin() + 5),
+                      (std::vector<int32_t>{row.capability, row.type, OTHER_SAO, 0, row.word16}));
+            EXPECT_EQ(t.by_aseid(OTHER_ASEID), nullptr);
+
+            // the next line the switch gets is the heartbeat: no abort went
+            ASSERT_EQ(remote_heartbeat(&t.oc.d->conn), 0);
+            ASSERT_TRUE(t.sent(3));
+            EXPECT_EQ(t.lines()[2], "h");
+            EXPECT_TRUE(t.srv.failures().empty());
+        }
+}

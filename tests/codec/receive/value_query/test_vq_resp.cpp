@@ -76,6 +76,48 @@ TEST(ValueQueryResp, ValueListKindsFollowTheRow)
     EXPECT_EQ(wide(v.texts[1]), u"x");
 }
 
+TEST(ValueQueryResp, EveryEntryOfTheValueKindsTable)
+{
+    // The table as the request's bitmap numbers it: one row of eight per
+    // bitmap octet, in the segment that item_row selects. N: the value is
+    // a number; T and -: it is kept as a text.
+    const struct {
+        int32_t item_row;
+        int32_t first;  // the entry of bit 0
+        const char *bits;
+    } rows[] = {
+        {0, 0, "NTTNNNN-"},     {0, 8, "NNNNNNN-"},     {0, 16, "NNNNNNN-"},    {0, 24, "NNNNNNN-"},
+        {0, 32, "NNNNTNT-"},    {0, 40, "TNNNNNN-"},    {0, 48, "NNNNNNN-"},    {0, 56, "N-NTNNN-"},
+        {0, 64, "NNNNNNN-"},    {0, 72, "NNNNNNN-"},    {0, 80, "NNNNNNN-"},    {88, 88, "NNNNNNN-"},
+        {88, 96, "NNNNNNN-"},   {88, 104, "NNNNNNN-"},  {88, 112, "TTNTNNN-"},  {88, 120, "NNNNNNN-"},
+        {88, 128, "NNNN----"},  {136, 136, "NNNNNNN-"}, {136, 144, "NNNNNNN-"}, {136, 152, "TT------"},
+        {160, 160, "NNNNNNN-"}, {160, 168, "NNNNTNN-"}, {160, 176, "NTTTTTTT"},
+    };
+    int entries = 0;
+    for (const auto &row : rows) {
+        ASSERT_EQ(row.first, entries);  // the rows follow each other without a gap
+        for (int bit = 0; bit < 8; ++bit, ++entries) {
+            const int32_t code = row.first + bit - row.item_row;
+            SCOPED_TRACE(testing::Message() << "entry " << row.first + bit << ", item_row " << row.item_row);
+            // the octet '7': the number 0x37, or the text "7"
+            const vq_decoded r = resp(row.item_row, vq_data({shift(), value52(static_cast<uint8_t>(code), {'7'})}), 512);
+            ASSERT_GT(r.n, 0);
+            const auto &v = r.as<vq_value_list>();
+            ASSERT_EQ(v.count, 1);
+            EXPECT_EQ(v.codes[0], code);
+            if (row.bits[bit] == 'N') {
+                EXPECT_EQ(v.values[0].value, 0x37);
+                EXPECT_EQ(v.texts[0], nullptr);
+            } else {
+                ASSERT_TRUE(r.inside(v.values[0].text));
+                EXPECT_STREQ(v.values[0].text, "7");
+                EXPECT_EQ(wide(v.texts[0]), u"7");
+            }
+        }
+    }
+    EXPECT_EQ(entries, 184);
+}
+
 TEST(ValueQueryResp, ValueListEdges)
 {
     // numbers without value octets: absent, or 0 for code 19
