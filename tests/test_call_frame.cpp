@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,24 +43,59 @@ std::string errval_line(const char *prefix)
 
 } // namespace
 
-TEST(CodeText, TableOfCases)
+// Every code of the interface's table, the numbers around it and codes far
+// off, as ubix_errval prints them: the code, then its text, or
+// "Unknown Error." for a code without one.
+TEST(Errval, PrintsTheTextOfEveryCode)
 {
+    const char *const unknown = "Unknown Error.";
     struct {
         int code;
+        int named;  // the code under its name in ubix.h
         const char *text;
     } cases[] = {
-        {0, "No error (0)."},
-        {C_NOENT, "No such file or directory (C_NOENT)."},
-        {C_BADFD, "File descriptor was not returned by ubix_open() (C_BADFD)."},
-        {C_BADLNG, "The send or receive buffer is too small for the capability (C_BADLNG)."},
-        {C_INVALID_CLIENT, "The client is not authorized to connect to this server (C_INVALID_CLIENT)."},
-        {C_SSL_FQDN_MISMATCH, "Mismatched fully qualified domain name in certificate (C_SSL_FQDN_MISMATCH)."},
-        {-27, "Unknown Error."},
-        {1, "Unknown Error."},
-        {INT32_MIN, "Unknown Error."},
+        {3, 3, unknown},
+        {2, 2, unknown},
+        {1, 1, unknown},
+        {0, 0, "No error (0)."},
+        {-1, C_NOENT, "No such file or directory (C_NOENT)."},
+        {-2, C_BADCHAR, "Unknown or improper context for a characteristic (C_BADCHAR)."},
+        {-3, C_BADCHARVAL, "Characteristic's value is invalid (C_BADCHARVAL)."},
+        {-4, C_BADCLUSTID, "The Cluster ID is invalid for the given stream (C_BADCLUSTID)."},
+        {-5, C_BADFD, "File descriptor was not returned by ubix_open() (C_BADFD)."},
+        {-6, C_BADFLOW, "Communications are flow controlled (C_BADFLOW)."},
+        {-7, C_BADFLAG, "An invalid value was given for the ubix_open() flags (C_BADFLAG)."},
+        {-8, C_SYSER, "UBIX service error (C_SYSER)."},
+        {-9, C_SERVEX, "Service is being provided by another application (C_SERVEX)."},
+        {-10, C_BADNODE, "Node is not available (C_BADNODE)."},
+        {-11, C_INTR, "A system call was interrupted by a signal (C_INTR)."},
+        {-12, C_OSER, "A system call failed (C_OSER)."},
+        {-13, C_BADMSG, "A corrupt message was received on the given stream (C_BADMSG)."},
+        {-14, C_BADLNG, "The send or receive buffer is too small for the capability (C_BADLNG)."},
+        {-15, C_UNCAP, "Cannot send an unknown capability (C_UNCAP)."},
+        {-16, C_BADPMATCH, "The request has a missing or invalid matching parameter (C_BADPMATCH)."},
+        {-17, C_BADVALUE, "The request has an invalid parameter value (C_BADVALUE)."},
+        {-18, C_TOOBIG, "A variable length field pointed to by a parameter was too big (C_TOOBIG)."},
+        {-19, C_ACTIVE, "The stream has active communication instances (C_ACTIVE)."},
+        {-20, C_INVALID_CLIENT, "The client is not authorized to connect to this server (C_INVALID_CLIENT)."},
+        {-21, C_LINKDOWN, "The CTI link is down at the server (C_LINKDOWN)."},
+        {-22, C_NOTMIRVOS, "Not a MIRVOS Server (C_NOTMIRVOS)."},
+        {-23, C_NOPERM, "The client does not have permission to perform this operation (C_NOPERM)."},
+        {-24, C_SSL_INIT_FAILED, "Could not initialize SSL (C_SSL_INIT_FAILED)."},
+        {-25, C_SSL_CONNECT_FAILED, "The client failed to negotiate an SSL connection (C_SSL_CONNECT_FAILED)."},
+        {-26, C_SSL_FQDN_MISMATCH, "Mismatched fully qualified domain name in certificate (C_SSL_FQDN_MISMATCH)."},
+        {-27, -27, unknown},
+        {-28, -28, unknown},
+        {-1000, -1000, unknown},
+        {INT32_MIN, INT32_MIN, unknown},
+        {INT32_MAX, INT32_MAX, unknown},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.named, c.code);
+        fail_with(c.code);
+        EXPECT_EQ(errval_line("t"), "t " + std::to_string(c.code) + ": " + c.text + "\n");
         EXPECT_STREQ(code_text(c.code), c.text) << c.code;
+    }
 }
 
 TEST(Errval, FreshThreadPrintsNoError)
@@ -75,14 +112,6 @@ TEST(Errval, PrintsStoredCodeAndKeepsIt)
     EXPECT_EQ(errval_line("send"), want);  // not cleared by printing
     int dummy = 0;
     EXPECT_EQ(ubixGetErrno(&dummy), C_BADFD);  // argument ignored
-}
-
-TEST(Errval, UnknownCodesPrintTheirValue)
-{
-    fail_with(-27);
-    EXPECT_EQ(errval_line("x"), "x -27: Unknown Error.\n");
-    fail_with(42);
-    EXPECT_EQ(errval_line("x"), "x 42: Unknown Error.\n");
 }
 
 TEST(Errval, LeavesApplicationErrnoAlone)

@@ -399,21 +399,106 @@ TEST(GetMsg, AnnouncedLengthBeyondTheBuffer)
     EXPECT_EQ(m.data[CBUF_SIZE], 0xEE);
 }
 
+// A malformed "G" line fails its receive and is consumed through its end;
+// an over-long one (no end within the 3088 octets of the rest of the line)
+// fails with only those 3088 octets consumed, so that what follows them is
+// the next message. Whole and in 1000-octet pieces, on blocking and
+// non-blocking connections.
 TEST(GetMsg, MalformedAndOverlongLinesFail)
 {
+    const std::string next_after_bad_hex = "G 5 1 signal01 0 /\n";
+    // The rest without its " /": the line runs on for as long as it may.
+    const std::string rest_unended = "1 " + std::string(GETMSG_REST_SIZE - 2, 'x');
+    // The rest with its " /" early: what follows it runs on without a
+    // newline past the 3088 octets.
+    const std::string rest_past_slash = "2 signal01 0 / " + std::string(GETMSG_REST_SIZE - 15, 'y');
+    ASSERT_EQ(rest_unended.size(), static_cast<size_t>(GETMSG_REST_SIZE));
+    ASSERT_EQ(rest_past_slash.size(), static_cast<size_t>(GETMSG_REST_SIZE));
+    // Each over-long line is followed at once, on the same line, by the
+    // next message.
+    const std::string bytes = "G 7 12 signal01 2 / 1 zz\n" + next_after_bad_hex + "G 7 " + rest_unended +
+                              "G 54 3 NULL 0 /\n" + "G 7 " + rest_past_slash + "G 54 4 signal02 0 /\n";
+    for (const bool nonblocking : {false, true}) {
+        for (const bool pieces : {false, true}) {
+            SCOPED_TRACE(std::string(nonblocking ? "non-blocking" : "blocking") + (pieces ? ", in pieces" : ", whole"));
+            script s;
+            s.open_exchange();
+            if (pieces) {
+                std::vector<std::string> cut;
+                for (size_t at = 0; at < bytes.size(); at += 1000)
+                    cut.push_back(bytes.substr(at, 1000));
+                s.send_pieces(cut, 30);
+            } else {
+                s.send_raw(bytes);
+            }
+            test_server srv(with_script(s));
+            opened_conn oc("127.0.0.1", srv.port(), nonblocking ? 6 : 2);
+            ASSERT_EQ(oc.rc, 0);
+            oc.conn()->wait_limit_ms = 5000;  // a lost line fails instead of waiting
+            // On a non-blocking connection a receive before anything of its
+            // line has come fails at once: tried again.
+            auto next = [&](received &r) {
+                for (int i = 0; i < 200; ++i) {
+                    getmsg(oc.conn(), r);
+                    if (r.err != WSAEWOULDBLOCK)
+                        return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            };
+            received bad_hex;
+            next(bad_hex);
+            EXPECT_EQ(bad_hex.rc, -1);
+            EXPECT_EQ(bad_hex.err, C_BADMSG);
+            received after_bad_hex;
+            next(after_bad_hex);
+            ASSERT_EQ(after_bad_hex.rc, 0) << after_bad_hex.err;
+            EXPECT_EQ(after_bad_hex.ctl.primitive, 5);
+            EXPECT_EQ(after_bad_hex.ctl.aseid, 1);
+
+            received unended;
+            next(unended);
+            EXPECT_EQ(unended.rc, -1);
+            EXPECT_EQ(unended.err, C_BADMSG);
+            received after_unended;
+            next(after_unended);
+            ASSERT_EQ(after_unended.rc, 0) << after_unended.err;
+            EXPECT_EQ(after_unended.ctl.primitive, 54);
+            EXPECT_EQ(after_unended.ctl.aseid, 3);
+            EXPECT_STREQ(after_unended.ctl.node_id, "NULL");
+            EXPECT_EQ(after_unended.d.len, 0);
+
+            received past_slash;
+            next(past_slash);
+            EXPECT_EQ(past_slash.rc, -1);
+            EXPECT_EQ(past_slash.err, C_BADMSG);
+            received after_past_slash;
+            next(after_past_slash);
+            ASSERT_EQ(after_past_slash.rc, 0) << after_past_slash.err;
+            EXPECT_EQ(after_past_slash.ctl.primitive, 54);
+            EXPECT_EQ(after_past_slash.ctl.aseid, 4);
+            EXPECT_STREQ(after_past_slash.ctl.node_id, "signal02");
+            EXPECT_EQ(oc.conn()->rx_pos, oc.conn()->rx_len);  // nothing left over
+        }
+    }
+    // The line fails once its 3088 octets are in, without waiting for one
+    // more: the server sends nothing further until the client has written
+    // a line after the failed receive.
     script s;
-    s.open_exchange().send("G 7 12 signal01 2 / 1 zz").send("G 7 " + std::string(4000, 'x') + " /").send("G 5 1 signal01 0 /");
+    s.open_exchange().send_raw("G 7 " + rest_unended).expect("p 54 7 NULL 9 -1 /").send("G 54 5 NULL 0 /");
     test_server srv(with_script(s));
     opened_conn oc("127.0.0.1", srv.port());
     ASSERT_EQ(oc.rc, 0);
-    received bad_hex;
-    getmsg(oc.conn(), bad_hex);
-    EXPECT_EQ(bad_hex.rc, -1);
-    EXPECT_EQ(bad_hex.err, C_BADMSG);
-    received too_long;
-    getmsg(oc.conn(), too_long);
-    EXPECT_EQ(too_long.rc, -1);
-    EXPECT_EQ(too_long.err, C_BADMSG);
+    received unended;
+    getmsg(oc.conn(), unended);
+    EXPECT_EQ(unended.err, C_BADMSG);
+    ctl_part ctl{54, 7, "signal1", 9};
+    strbuf c{28, 28, reinterpret_cast<char *>(&ctl)};
+    strbuf none{0, -1, nullptr};
+    ASSERT_EQ(remote_putmsg(oc.conn(), &c, &none, 0), 0);
+    received after;
+    getmsg(oc.conn(), after);
+    ASSERT_EQ(after.rc, 0) << after.err;
+    EXPECT_EQ(after.ctl.aseid, 5);
 }
 
 TEST(GetMsg, NonBlockingWithNothingWaitingThenAMessage)

@@ -289,6 +289,45 @@ TEST(NodeId, ServerGoneIsASystemError)
     EXPECT_EQ(last_code(), C_OSER);
 }
 
+// The heartbeat countdown runs from the last message or control request
+// line: a node selection ("n") leaves it running, a server-state request
+// ("i") and a message ("p") restart it from the period.
+TEST(NodeId, SelectionLeavesTheHeartbeatCountdownThatRequestsAndMessagesRestart)
+{
+    script sc = opened_script();
+    sc.skip_heartbeats = true;
+    sc.expect("+ T 60").expect("n signal01").send("N 0");
+    sc.expect("i 6 1 signal01 3").send("I 0 4 0").expect_prefix("p 55 ");
+    session s(sc);
+    ASSERT_GE(s.fd, 0);
+    int32_t sixty = 60;
+    ASSERT_EQ(ubix_set_env(s.fd, ENV_HB_TIMER, &sixty), 0);
+    // Far from both the period and 0, so that the heartbeat thread's ticks
+    // meanwhile neither hide a restart nor make a heartbeat due.
+    auto countdown_from = [&](int32_t v) { find_fd_pinned(s.fd)->hb->timer.store(v); };
+    auto countdown = [&] { return find_fd_pinned(s.fd)->hb->timer.load(); };
+
+    countdown_from(30);
+    char node[] = "signal01";
+    ASSERT_EQ(ubix_set_env(s.fd, ENV_NODE_ID, node), 0) << last_code();
+    EXPECT_LE(countdown(), 30);
+    EXPECT_GE(countdown(), 25);
+
+    countdown_from(30);
+    server_state_entry one[] = {entry(3, "signal01")};
+    server_state_list list{1, one};
+    ASSERT_EQ(ubix_set_env(s.fd, ENV_SERVER_STATE, &list), 0) << last_code();
+    EXPECT_GE(countdown(), 55);
+
+    countdown_from(30);
+    heartbeat_record request = {C_HB_REQ, C_REQUEST, 0, 0};
+    ASSERT_GT(ubix_send(s.fd, &request, sizeof request), 0) << last_code();
+    EXPECT_GE(countdown(), 55);
+
+    ASSERT_TRUE(s.srv.wait_lines(0, 7, 5000));
+    EXPECT_TRUE(s.srv.failures().empty()) << s.srv.failures().front();
+}
+
 TEST(RawCause, FlagBelongsToTheProcess)
 {
     test_server srv(plain_port_options({opened_script(), opened_script()}));

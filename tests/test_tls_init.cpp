@@ -143,7 +143,9 @@ TEST(TlsInit, NoInstallationFolderFails)
     EXPECT_EQ(tls_init(), -1);
 }
 
-TEST(TlsInit, ContextRestrictsCiphers)
+// The context's options are the mask 0x82000854 whatever the OpenSSL
+// release (under OpenSSL 3, SSL_OP_ALL lacks SSL_OP_LEGACY_SERVER_CONNECT).
+TEST(TlsInit, ContextHoldsItsOptionsAndRestrictsCiphers)
 {
     tls_install inst;
     cert_key ca = make_ca("CA");
@@ -158,6 +160,9 @@ TEST(TlsInit, ContextRestrictsCiphers)
                                         "TLS_AES_128_CCM_SHA256", "AES128-SHA", "AES128-SHA256", "AES256-SHA256"};
     EXPECT_EQ(names, want);
     EXPECT_EQ(SSL_CTX_get_verify_mode(tls_ctx), SSL_VERIFY_PEER);
+    const uint64_t part_mask = 0x82000854;
+    EXPECT_EQ(SSL_CTX_get_options(tls_ctx) & part_mask, part_mask);
+    EXPECT_NE(SSL_CTX_get_options(tls_ctx) & SSL_OP_LEGACY_SERVER_CONNECT, 0u);
     EXPECT_NE(SSL_CTX_get_options(tls_ctx) & SSL_OP_NO_SSLv3, 0u);
     EXPECT_NE(SSL_CTX_get_mode(tls_ctx) & SSL_MODE_AUTO_RETRY, 0u);
 }

@@ -3,6 +3,7 @@
 // read by the load hook.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -142,6 +143,20 @@ TEST(LoadHook, OnlyProcessAttachReadsTheSettings)
     for (uint32_t reason : {0u, 2u, 3u}) {  // detach, thread attach, thread detach
         EXPECT_EQ(on_process_attach(nullptr, reason, nullptr), 1);
         EXPECT_STREQ(keystore_path(), "/first") << reason;
+    }
+}
+
+// The load hook runs before the program's main: it leaves errno as it found
+// it, also when the installation folder it looks for is missing.
+TEST(LoadHook, LeavesErrnoAsItFoundIt)
+{
+    tls_install inst(false);
+    unsetenv("CLIENT_KEYSTORE");
+    for (int before : {0, 1234}) {
+        errno = before;
+        EXPECT_EQ(on_process_attach(nullptr, 1, nullptr), 1);
+        EXPECT_EQ(errno, before);
+        EXPECT_STREQ(keystore_path(), "");
     }
 }
 

@@ -97,6 +97,30 @@ TEST_F(UbixHb, ReconnectsAfterALostLink)
                                       "...\n" + responding() + answered() + answered());
 }
 
+// A record other than a heartbeat request is reported and the link stays;
+// a receive that returns 0 (a message of no association, dropped) ends the
+// link as a failed one does. The record here is the abort that a malformed
+// route request of the switch becomes (the library aborts the association
+// toward the switch).
+TEST_F(UbixHb, UnexpectedCapabilityIsSkippedAndAReceiveOfZeroEndsTheLink)
+{
+    const std::string first = "send G 61 11 signal05 3 / 2 1 b6\nexpect-prefix p 69 11 NULL \n"
+                              "send G 55 7 signal05 3 / 2 1 b3\nexpect-prefix p 54 7 NULL \n"
+                              "send G 54 31 signal05 3 / 2 1 b3\nexpect c\n---\n";
+    const std::string second = "send G 55 9 signal05 3 / 2 1 b3\nexpect-prefix p 54 9 NULL \n";
+    server_program srv(address, link_setup("I 0 4 0", first + link_setup("I 0 4 0", second)));
+    child_process hb(build_path("ubix_hb"), {"-v", "-m", address, "5"}, env());
+    ASSERT_TRUE(hb.wait_for_err("Response sent\n", 20000, 2)) << hb.err;
+    EXPECT_EQ(normalized(hb.err), responding() + "Unexpected capability on link 5 " + address + ": 17\n" +
+                                      answered() + "ubix_rcv() for link 5 " + address +
+                                      " failed: ubix_errno = <n>, errno = <n>\n<time> Lost link 5 " + address +
+                                      "...\n" + responding() + answered());
+    EXPECT_NE(hb.err.find(" failed: ubix_errno = 0, errno = "), std::string::npos) << hb.err;  // nothing failed
+    EXPECT_TRUE(srv.proc.wait_for_out("1 p 54 9 ", 10000)) << srv.proc.out;
+    hb.stop(SIGKILL, 10000);
+    EXPECT_EQ(srv.stop(), 0) << srv.proc.err;
+}
+
 TEST_F(UbixHb, RefusedServerStateListIsReportedAndRetried)
 {
     server_program srv(address, link_setup("I -1 -23", "expect c\n---\n" + link_setup("I 0 4 0", two_requests)));
@@ -138,11 +162,16 @@ TEST_F(UbixHb, RefusedOpenIsRetriedAfterTheSleepInterval)
     EXPECT_FALSE(slow.wait_for_err(refused, 10, 2)) << slow.err;
 }
 
+// The errno it prints is the program's own, which nothing has set: the
+// library's load hook, which looks for the missing installation folder
+// before main, leaves it alone.
 TEST_F(UbixHb, NodeFileMeansTheLocalDevice)
 {
     write_node_file();
     child_process hb(build_path("ubix_hb"), {"5"}, env("1"));
-    EXPECT_TRUE(hb.wait_for_err("Open to /dev/ubix/ubix failed; ubix_errno = -", 15000, 2)) << hb.err;
+    const std::string refused = "Open to /dev/ubix/ubix failed; ubix_errno = -1, errno = 0\n";
+    EXPECT_TRUE(hb.wait_for_err(refused, 15000, 2)) << hb.err;
+    EXPECT_EQ(hb.err.substr(0, 2 * refused.size()), refused + refused);
 }
 
 TEST_F(UbixHb, CommandLinesWithoutNodeFile)

@@ -80,7 +80,10 @@ bool buffered_rest_length(const remote_conn *conn, uint32_t *length)
 // Copies the rest of a "G" line through its newline out of the connection
 // into line (room GETMSG_REST_SIZE), zero-terminated in place of the
 // newline. 0, or -1 (the read's error, C_BADMSG for a line that does not
-// fit).
+// end within GETMSG_REST_SIZE octets). Either way what it took is
+// consumed: a line through its newline; of a line that does not end within
+// GETMSG_REST_SIZE octets, those octets and no more, so that the next
+// receive begins right behind them.
 int32_t read_rest_of_line(remote_conn *conn, char *line)
 {
     // The line ends at the first newline after a " /"; newlines before it
@@ -95,13 +98,15 @@ int32_t read_rest_of_line(remote_conn *conn, char *line)
         const uint32_t avail = conn->rx_len - conn->rx_pos;
         uint32_t k = 0;
         bool ended = false;
-        while (k < avail) {
+        while (!ended && k < avail && i < GETMSG_REST_SIZE) {
+            // Never more than the line has room for, its end included.
+            const uint32_t span = std::min(avail - k, static_cast<uint32_t>(GETMSG_REST_SIZE - i));
+            if (!armed && i >= 3 && line[i - 2] == ' ' && line[i - 1] == '/')
+                armed = true;
             if (armed) {
                 // The rest runs to the next newline: taken whole.
-                const auto *nl = static_cast<const uint8_t *>(std::memchr(p + k, '\n', avail - k));
-                const uint32_t n = nl ? static_cast<uint32_t>(nl - (p + k)) : avail - k;
-                if (i + static_cast<int>(n) > GETMSG_REST_SIZE || (nl && i + static_cast<int>(n) == GETMSG_REST_SIZE))
-                    return fail_with_errno(C_BADMSG);
+                const auto *nl = static_cast<const uint8_t *>(std::memchr(p + k, '\n', span));
+                const uint32_t n = nl ? static_cast<uint32_t>(nl - (p + k)) : span;
                 std::memcpy(line + i, p + k, n);
                 i += static_cast<int>(n);
                 k += n;
@@ -110,18 +115,10 @@ int32_t read_rest_of_line(remote_conn *conn, char *line)
                     ++k;
                     ended = true;
                 }
-                break;
-            }
-            if (i == GETMSG_REST_SIZE)
-                return fail_with_errno(C_BADMSG);
-            if (i >= 3 && line[i - 2] == ' ' && line[i - 1] == '/') {
-                armed = true;
                 continue;
             }
             // Taken up to and including the next "/", where the line may
-            // end, and no further than the line holds; a newline before the
-            // " /" belongs to the line.
-            const uint32_t span = std::min(avail - k, static_cast<uint32_t>(GETMSG_REST_SIZE - i));
+            // end; a newline before the " /" belongs to the line.
             const auto *slash = static_cast<const uint8_t *>(std::memchr(p + k, '/', span));
             const uint32_t n = slash ? static_cast<uint32_t>(slash - (p + k)) + 1 : span;
             std::memcpy(line + i, p + k, n);
@@ -132,6 +129,8 @@ int32_t read_rest_of_line(remote_conn *conn, char *line)
         conn->reply_started = 1;
         if (ended)
             return 0;
+        if (i == GETMSG_REST_SIZE)
+            return fail_with_errno(C_BADMSG);  // the room is full and the line has not ended
     }
 }
 

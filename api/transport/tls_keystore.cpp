@@ -4,6 +4,7 @@
 #include <cstring>
 #include <openssl/pkcs12.h>
 
+#include "core/call_frame.h"
 #include "platform/sys_path.h"
 #include "transport/tls_paths.h"
 
@@ -40,6 +41,9 @@ void load_keystore_settings()
 
 int on_process_attach(void * /*instance*/, uint32_t reason, void * /*reserved*/)
 {
+    // It runs before the program's main: the program finds errno as it was
+    // (a missing installation folder must not leave ENOENT there).
+    errno_keeper keep;
     if (reason == 1)
         load_keystore_settings();
     return 1;

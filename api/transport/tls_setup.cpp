@@ -16,6 +16,16 @@ const char *const TLS13_CIPHER_SUITES = "TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POL
 
 namespace {
 
+// The context's options, the mask 0x82000854 (SSL_OP_ALL with
+// SSL_OP_NO_SSLv3 as OpenSSL 1.1.1 defined them), named bit by bit so that
+// they do not depend on the OpenSSL version: SSL_OP_ALL of OpenSSL 3 no
+// longer holds SSL_OP_LEGACY_SERVER_CONNECT, without which a server lacking
+// secure renegotiation would be refused.
+constexpr uint64_t TLS_CONTEXT_OPTIONS = SSL_OP_CRYPTOPRO_TLSEXT_BUG | SSL_OP_NO_SSLv3 |
+                                         SSL_OP_DONT_INSERT_EMPTY_FRAGMENTS | SSL_OP_SAFARI_ECDHE_ECDSA_BUG |
+                                         SSL_OP_TLSEXT_PADDING | SSL_OP_LEGACY_SERVER_CONNECT;
+static_assert(TLS_CONTEXT_OPTIONS == 0x82000854, "the context's options are 0x82000854");
+
 // 1 until the first tls_init; under api_lock.
 int32_t tls_first_init = 1;
 
@@ -23,7 +33,7 @@ int32_t tls_first_init = 1;
 // them is refused.
 bool configure(SSL_CTX *ctx)
 {
-    SSL_CTX_set_options(ctx, SSL_OP_ALL | SSL_OP_NO_SSLv3);
+    SSL_CTX_set_options(ctx, TLS_CONTEXT_OPTIONS);
 
     char ca[PATH_BUF];
     const char *file = ca_file_primary(ca, sizeof ca);
