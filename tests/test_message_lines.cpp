@@ -445,38 +445,23 @@ TEST(GetMsg, MalformedAndOverlongLinesFail)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             };
-            received bad_hex;
-            next(bad_hex);
-            EXPECT_EQ(bad_hex.rc, -1);
-            EXPECT_EQ(bad_hex.err, C_BADMSG);
-            received after_bad_hex;
-            next(after_bad_hex);
-            ASSERT_EQ(after_bad_hex.rc, 0) << after_bad_hex.err;
-            EXPECT_EQ(after_bad_hex.ctl.primitive, 5);
-            EXPECT_EQ(after_bad_hex.ctl.aseid, 1);
-
-            received unended;
-            next(unended);
-            EXPECT_EQ(unended.rc, -1);
-            EXPECT_EQ(unended.err, C_BADMSG);
-            received after_unended;
-            next(after_unended);
-            ASSERT_EQ(after_unended.rc, 0) << after_unended.err;
-            EXPECT_EQ(after_unended.ctl.primitive, 54);
-            EXPECT_EQ(after_unended.ctl.aseid, 3);
-            EXPECT_STREQ(after_unended.ctl.node_id, "NULL");
-            EXPECT_EQ(after_unended.d.len, 0);
-
-            received past_slash;
-            next(past_slash);
-            EXPECT_EQ(past_slash.rc, -1);
-            EXPECT_EQ(past_slash.err, C_BADMSG);
-            received after_past_slash;
-            next(after_past_slash);
-            ASSERT_EQ(after_past_slash.rc, 0) << after_past_slash.err;
-            EXPECT_EQ(after_past_slash.ctl.primitive, 54);
-            EXPECT_EQ(after_past_slash.ctl.aseid, 4);
-            EXPECT_STREQ(after_past_slash.ctl.node_id, "signal02");
+            // Each bad line fails, and the message behind it is read back.
+            const struct {
+                int primitive, aseid;
+                const char *node;
+            } behind[] = {{5, 1, "signal01"}, {54, 3, "NULL"}, {54, 4, "signal02"}};
+            for (const auto &want : behind) {
+                received bad, good;
+                next(bad);
+                EXPECT_EQ(bad.rc, -1);
+                EXPECT_EQ(bad.err, C_BADMSG);
+                next(good);
+                ASSERT_EQ(good.rc, 0) << good.err;
+                EXPECT_EQ(good.ctl.primitive, want.primitive);
+                EXPECT_EQ(good.ctl.aseid, want.aseid);
+                EXPECT_STREQ(good.ctl.node_id, want.node);
+                EXPECT_EQ(good.d.len, 0);
+            }
             EXPECT_EQ(oc.conn()->rx_pos, oc.conn()->rx_len);  // nothing left over
         }
     }
