@@ -448,17 +448,6 @@ const ie_layout layouts[] = {
 
 } // namespace
 
-bool ie_integer_item(int code)
-{
-    return code == 6 || code == 7 || code == 16 || code == 17 || code == 24 || (code >= 28 && code <= 42) ||
-           (code >= 46 && code <= 59);
-}
-
-bool ie_item_bare(const ie_item &it)
-{
-    return it.code != ABSENT && it.length == 0 && it.code != 19;
-}
-
 const ie_layout *find_ie_layout(int id)
 {
     for (const ie_layout &l : layouts)

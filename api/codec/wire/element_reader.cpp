@@ -86,6 +86,17 @@ int read_ie(int id, int flags, const uint8_t **cursor, const uint8_t *data_end, 
     return layout->absent ? layout->absent(out) : 1;
 }
 
+bool ie_integer_item(int code)
+{
+    return code == 6 || code == 7 || code == 16 || code == 17 || code == 24 || (code >= 28 && code <= 42) ||
+           (code >= 46 && code <= 59);
+}
+
+bool ie_item_bare(const ie_item &it)
+{
+    return it.code != UBIX_ABSENT && it.length == 0 && it.code != 19;
+}
+
 int read_ie_list(int id, const list_row *rows, const uint8_t **cursor, const uint8_t *data_end, uint8_t **heap,
                  const uint8_t *buf_end)
 {

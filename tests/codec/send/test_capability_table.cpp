@@ -256,6 +256,7 @@ TEST_F(CapabilityTable, EveryRow)
         for (const accepted &t : row.types) {
             const std::string at =
                 name + " type " + std::to_string(t.type) + " primitive " + std::to_string(t.primitive);
+            const uint32_t send_len = t.len != 0 ? t.len : t.min;
             // minimum length
             int32_t sao = association(row.cluster);
             load(t.fill, row.cap, t.type, sao);
@@ -268,7 +269,7 @@ TEST_F(CapabilityTable, EveryRow)
                 load(t.fill, row.cap, t.type, sao);
             }
             // the message, the result and the association afterwards
-            const int r = try_send(t.len != 0 ? t.len : t.min);
+            const int r = try_send(send_len);
             const cluster *cl = find_appcl(d, sao);
             const std::string l = line();
             const bool opens = row.cluster == NEW;
@@ -294,7 +295,7 @@ TEST_F(CapabilityTable, EveryRow)
             switch (row.cluster) {
             case NEW:
                 if (!t.freed) {  // the association it opened is now open
-                    EXPECT_EQ(try_send(t.len != 0 ? t.len : t.min), -1) << at;
+                    EXPECT_EQ(try_send(send_len), -1) << at;
                     EXPECT_EQ(code(), C_BADCLUSTID) << at;
                 }
                 break;
@@ -303,13 +304,13 @@ TEST_F(CapabilityTable, EveryRow)
             case OPEN_67: {
                 sao = association(NEW);
                 load(t.fill, row.cap, t.type, sao);
-                EXPECT_EQ(try_send(t.len != 0 ? t.len : t.min), -1) << at;
+                EXPECT_EQ(try_send(send_len), -1) << at;
                 EXPECT_EQ(code(), C_BADCLUSTID) << at;
                 EXPECT_EQ(find_appcl(d, sao), nullptr) << at;
                 if (row.cluster != OPEN) {  // open, but waiting for something else
                     sao = association(OPEN, row.cluster == OPEN_29 ? 67 : 29);
                     load(t.fill, row.cap, t.type, sao);
-                    EXPECT_EQ(try_send(t.len != 0 ? t.len : t.min), -1) << at;
+                    EXPECT_EQ(try_send(send_len), -1) << at;
                     EXPECT_EQ(code(), C_BADCLUSTID) << at;
                 }
                 break;

@@ -7,16 +7,17 @@
 #include "codec/wire/element_reader.h"
 #include "core/call_frame.h"
 
+const uint8_t *step_over(const uint8_t *p, const uint8_t *end)
+{
+    const long step = 2L + p[1];
+    return step >= end - p ? end : p + step;
+}
+
 int32_t count_run(const uint8_t *p, const uint8_t *end, uint8_t id)
 {
     int32_t n = 0;
-    while (end - p >= 2 && *p == id) {
+    for (; end - p >= 2 && *p == id; p = step_over(p, end))
         ++n;
-        const long step = 2L + p[1];
-        if (step >= end - p)
-            break;
-        p += step;
-    }
     return n;
 }
 

@@ -9,6 +9,11 @@
 #include "codec/receive/decoding_frame.h"
 #include "core/records.h"
 
+// The element behind the one at p (an id with a one-octet length, whose
+// identifier and length octet lie before end), or end when its contents
+// reach or pass end.
+const uint8_t *step_over(const uint8_t *p, const uint8_t *end);
+
 // The number of consecutive elements id (an id with a one-octet length)
 // from p on, each stepped over by its identifier, length and contents. An
 // element whose identifier and length octet lie before end counts even when

@@ -94,13 +94,8 @@ bool item_at(const uint8_t *p, const uint8_t *end, int32_t code)
 int32_t count_items(const uint8_t *p, const uint8_t *end, int32_t code)
 {
     int32_t n = 0;
-    while (item_at(p, end, code)) {
+    for (; item_at(p, end, code); p = step_over(p, end))
         ++n;
-        const long step = 2L + p[1];
-        if (step >= end - p)
-            break;
-        p += step;
-    }
     return n;
 }
 
